@@ -1,0 +1,50 @@
+#include "analysis_run.h"
+
+#include "analysis_state.h"
+#include "result_view.h"
+#include "sample_stats.h"
+#include "wav_header.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace pelarion {
+
+namespace {
+
+// Shows the busy pointer for its lifetime; the plain arrow comes back however the run ends.
+class BusyPointer {
+public:
+    explicit BusyPointer(ResultView& view) : view_(view) { view_.SetBusy(true); }
+    ~BusyPointer() { view_.SetBusy(false); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    ResultView& view_;
+};
+
+} // namespace
+
+void RunAnalysis(AnalysisState& state, ResultView& view) {
+    state.FirstOpen = false;
+    BusyPointer busy(view);
+    state.ResultText.clear();
+    state.FailedFiles = 0;
+    const std::int64_t last =
+        std::min<std::int64_t>(state.LastFileIndex, static_cast<std::int64_t>(state.SelectedFiles.size()) - 1);
+    for (std::int32_t index = 0; index <= last; ++index) {
+        try {
+            AnalyzeHeader(state, view, index);
+            AnalyzeSamples(state, view);
+        } catch (const std::exception& failure) {
+            // Whatever went wrong with one file, the run goes on with the next.
+            state.DataFile.Close();
+            ++state.FailedFiles;
+            state.ResultText += std::string("The analysis failed: ") + failure.what() + state.CrLf + state.CrLf;
+            view.ShowResult();
+        }
+    }
+}
+
+} // namespace pelarion

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data_file.h"
+#include "platform.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+
+// The program-wide state, one instance for the life of the program. It is never reset as a whole:
+// each value keeps its last setting until an analysis step overwrites it.
+struct AnalysisState {
+    std::string CrLf = "\r\n";
+    // Folder of the executable, without a trailing separator except at a root.
+    std::string AppFolder;
+    // The result text, UTF-8; emptied when a run starts, only appended during a run.
+    std::string ResultText;
+
+    // Full paths of the chosen files, and the index of the last one.
+    std::vector<std::string> SelectedFiles;
+    std::int32_t LastFileIndex = 0;
+    // True from the main window's load until the first run starts.
+    bool FirstOpen = false;
+
+    // Format of the current file, set by AnalyzeHeader.
+    std::int16_t Channels = 0;
+    std::int16_t BitsPerSample = 0;
+    std::int32_t SampleRate = 0;
+    // 64-bit: an 8-bit file of more than 2 GiB has more frames than a 32-bit count holds.
+    std::int64_t FrameCount = 0;
+
+    // Sample bytes the header announced after "data" (0 when none was found); the scan never reads past
+    // them, nor past the end of the file.
+    std::uint64_t SampleBytes = 0;
+    // Non-empty when the current file could not be opened; its report is then already complete.
+    std::string FileError;
+    // Files of the current run that could not be opened or read completely.
+    int FailedFiles = 0;
+
+    ::pelarion::DataFile DataFile;
+
+    // Whole-file sample buffers, kept from one whole-file scan to the next.
+    std::vector<std::uint8_t> WholeSamples8;
+    std::vector<std::int16_t> WholeSamples16;
+
+    // The user's decimal separator (UTF-8): "." or "," or whatever the locale uses.
+    std::string DecimalSeparator = ".";
+    // Free memory and clock; tests put their own here.
+    const Platform* System = &Platform::Default();
+};
+
+} // namespace pelarion

@@ -1,0 +1,177 @@
+#include "data_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelarion {
+
+DataFile::~DataFile() { Close(); }
+
+DataFile::DataFile(DataFile&& other) noexcept { *this = std::move(other); }
+
+DataFile& DataFile::operator=(DataFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        open_ = std::exchange(other.open_, false);
+        eof_ = std::exchange(other.eof_, false);
+        error_ = std::move(other.error_);
+        length_ = std::exchange(other.length_, 0);
+        consumed_ = std::exchange(other.consumed_, 0);
+        buffer_ = std::move(other.buffer_);
+        pos_ = std::exchange(other.pos_, 0);
+        end_ = std::exchange(other.end_, 0);
+    }
+    return *this;
+}
+
+namespace {
+std::string ErrnoText(int code) { return std::generic_category().message(code); }
+} // namespace
+
+bool DataFile::Open(const std::string& path, std::string& error) {
+    Close();
+    // Non-blocking open so that a FIFO or a device named *.wav cannot hang the program; only regular
+    // files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = ErrnoText(errno);
+        ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = "is a folder, not a file";
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    fd_ = fd;
+    open_ = true;
+    length_ = static_cast<std::uint64_t>(info.st_size);
+    buffer_.resize(kBufferSize);
+    return true;
+}
+
+void DataFile::OpenMemory(std::vector<std::uint8_t> bytes) {
+    Close();
+    open_ = true;
+    length_ = bytes.size();
+    consumed_ = bytes.size();
+    end_ = bytes.size();
+    buffer_ = std::move(bytes);
+}
+
+void DataFile::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+    open_ = false;
+    eof_ = false;
+    error_.clear();
+    length_ = 0;
+    consumed_ = 0;
+    pos_ = 0;
+    end_ = 0;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+}
+
+std::size_t DataFile::ReadDirect(std::uint8_t* dst, std::size_t count) {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < count && error_.empty()) {
+        // Large reads are split so that a single call never asks for more than the kernel hands out.
+        const std::size_t ask = std::min<std::size_t>(count - done, std::size_t{1} << 30);
+        const ssize_t got = ::read(fd_, dst + done, ask);
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error_ = ErrnoText(errno);
+        }
+    }
+    consumed_ += done;
+    return done;
+}
+
+bool DataFile::Refill() {
+    pos_ = 0;
+    end_ = 0;
+    if (fd_ < 0) {
+        return false;
+    }
+    end_ = ReadDirect(buffer_.data(), buffer_.size());
+    return end_ > 0;
+}
+
+std::size_t DataFile::Read(void* dst, std::size_t count) {
+    auto* out = static_cast<std::uint8_t*>(dst);
+    std::size_t done = std::min(count, end_ - pos_);
+    std::memcpy(out, buffer_.data() + pos_, done);
+    pos_ += done;
+    if (done < count && fd_ >= 0) {
+        if (count - done >= buffer_.size()) {
+            done += ReadDirect(out + done, count - done);
+        } else {
+            while (done < count && Refill()) {
+                const std::size_t take = std::min(count - done, end_);
+                std::memcpy(out + done, buffer_.data(), take);
+                pos_ = take;
+                done += take;
+            }
+        }
+    }
+    if (done < count) {
+        eof_ = true;
+    }
+    return done;
+}
+
+bool DataFile::ReadByteSlow(std::uint8_t& byte) {
+    if (Refill()) {
+        byte = buffer_[pos_++];
+        return true;
+    }
+    eof_ = true;
+    return false;
+}
+
+std::uint64_t DataFile::Skip(std::uint64_t count) {
+    std::uint64_t done = std::min<std::uint64_t>(count, end_ - pos_);
+    pos_ += static_cast<std::size_t>(done);
+    while (done < count && Refill()) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, end_));
+        pos_ = take;
+        done += take;
+    }
+    if (done < count) {
+        eof_ = true;
+    }
+    return done;
+}
+
+} // namespace pelarion

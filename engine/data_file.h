@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+
+// The byte source of one analysis: a file opened read-only, or bytes in memory (tests, fuzzing).
+// Both forms share one end-of-file rule: Eof() turns true only when a read comes up short; a read
+// that takes exactly the last byte leaves it false. Reading past the end is no error.
+// Reads go through an internal buffer, so the byte-wise tag search costs no system call per byte.
+class DataFile {
+public:
+    DataFile() = default;
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+    DataFile(DataFile&& other) noexcept;
+    DataFile& operator=(DataFile&& other) noexcept;
+
+    // Opens a regular file for reading, shared with other programs. On failure returns false and puts
+    // a short reason into error ("No such file or directory", "not a regular file" ...). Never blocks
+    // on a FIFO or device.
+    bool Open(const std::string& path, std::string& error);
+    // Serves the given bytes as if they were a file.
+    void OpenMemory(std::vector<std::uint8_t> bytes);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    // Length in bytes when opened.
+    std::uint64_t Length() const { return length_; }
+    // Bytes consumed so far.
+    std::uint64_t Position() const { return consumed_ - (end_ - pos_); }
+
+    // Reads up to count bytes into dst and returns how many came; a short read sets Eof().
+    std::size_t Read(void* dst, std::size_t count);
+    // Reads one byte; false (and Eof()) when there is none.
+    bool ReadByte(std::uint8_t& byte) {
+        if (pos_ < end_) {
+            byte = buffer_[pos_++];
+            return true;
+        }
+        return ReadByteSlow(byte);
+    }
+    // Reads and discards count bytes; a short skip sets Eof().
+    std::uint64_t Skip(std::uint64_t count);
+
+    bool Eof() const { return eof_; }
+    // Non-empty when the operating system reported a read error (the read then came up short).
+    const std::string& Error() const { return error_; }
+
+private:
+    bool ReadByteSlow(std::uint8_t& byte);
+    // Refills the buffer from the file; returns false at the end of the data or on an error.
+    bool Refill();
+    // Reads straight from the file, bypassing the buffer.
+    std::size_t ReadDirect(std::uint8_t* dst, std::size_t count);
+
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
+    int fd_ = -1;
+    bool open_ = false;
+    bool eof_ = false;
+    std::string error_;
+    std::uint64_t length_ = 0;
+    // Bytes taken from the source into the buffer or straight into callers' memory.
+    std::uint64_t consumed_ = 0;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+} // namespace pelarion

@@ -1,0 +1,180 @@
+#include "wav_header.h"
+
+#include "analysis_state.h"
+#include "report_format.h"
+#include "result_view.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace pelarion {
+
+namespace {
+
+std::uint32_t u32le(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::int32_t i32le(const std::uint8_t* p) { return static_cast<std::int32_t>(u32le(p)); }
+std::int16_t i16le(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+
+// The file's first 36 bytes, decoded field by field.
+struct WaveHeader {
+    std::uint8_t RiffTag[4];
+    std::uint32_t RiffLen; // the RIFF length is unsigned
+    std::uint8_t WaveFmtTag[8];
+    std::int32_t fmt_ChunkLen;
+    std::int16_t FormatTag;
+    std::int16_t Channels;
+    std::int32_t SampleRate;
+    std::int32_t ByteRate;
+    std::int16_t BlockAlign;
+    std::int16_t BitsPerSample;
+};
+
+WaveHeader DecodeHeader(const std::uint8_t* b) {
+    WaveHeader h{};
+    std::memcpy(h.RiffTag, b, 4);
+    h.RiffLen = u32le(b + 4);
+    std::memcpy(h.WaveFmtTag, b + 8, 8);
+    h.fmt_ChunkLen = i32le(b + 16);
+    h.FormatTag = i16le(b + 20);
+    h.Channels = i16le(b + 22);
+    h.SampleRate = i32le(b + 24);
+    h.ByteRate = i32le(b + 28);
+    h.BlockAlign = i16le(b + 32);
+    h.BitsPerSample = i16le(b + 34);
+    return h;
+}
+
+constexpr std::uint32_t kDataTag = 0x64617461; // "data", oldest byte in the high bits
+
+// Playing time as minutes and seconds; a remainder that would show as "60" carries into the minutes.
+std::string PlayTimeText(double playTime) {
+    double minutes = std::floor(playTime / 60.0);
+    double seconds = playTime - minutes * 60.0;
+    if (FormatNumber(seconds, "00") == "60") {
+        minutes += 1.0;
+        seconds = 0.0;
+    }
+    return FormatNumber(minutes, "00:") + FormatNumber(seconds, "00");
+}
+
+} // namespace
+
+void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
+    const std::string& crlf = state.CrLf;
+    const std::string& path = state.SelectedFiles.at(static_cast<std::size_t>(index));
+    state.FileError.clear();
+    state.SampleBytes = 0;
+    state.DataFile.Close();
+
+    // Lines are gathered apart and appended at the end: the text is only ever appended to.
+    std::string lines = "Filename:\t" + path + crlf;
+    const auto finish = [&] {
+        state.ResultText += lines;
+        view.ShowResult();
+        view.Refresh();
+    };
+
+    std::string error;
+    if (!state.DataFile.Open(path, error)) {
+        // The file's report ends here; the sample scan skips it.
+        state.FileError = error;
+        ++state.FailedFiles;
+        lines += "Cannot open the file: " + error + crlf + crlf;
+        finish();
+        return;
+    }
+    DataFile& file = state.DataFile;
+    const std::uint64_t length = file.Length();
+    lines += "Filelength:\t" +
+             FormatNumber(static_cast<double>(length) / 1024.0 / 1024.0, "0.000 MB", state.DecimalSeparator) +
+             crlf;
+    if (length == 0) {
+        file.Close();
+        finish();
+        return;
+    }
+
+    // A file shorter than the head leaves the missing fields at zero.
+    std::uint8_t headBytes[36] = {};
+    file.Read(headBytes, sizeof headBytes);
+    const WaveHeader head = DecodeHeader(headBytes);
+
+    if (std::memcmp(head.RiffTag, "RIFF", 4) != 0) {
+        lines += TagText(head.RiffTag, 4) + crlf;
+    }
+    if (static_cast<std::int64_t>(length) - 8 != static_cast<std::int64_t>(head.RiffLen)) {
+        lines += IntText(head.RiffLen) + crlf;
+    }
+
+    if (std::memcmp(head.WaveFmtTag, "WAVEfmt ", 8) != 0) {
+        view.PrintDiagnostic(TagText(head.WaveFmtTag, 8));
+    }
+    if (head.fmt_ChunkLen < 16) {
+        view.PrintDiagnostic("fmt_ChunkLen = " + PrintIntText(head.fmt_ChunkLen));
+    }
+    if (head.FormatTag != 1) {
+        view.PrintDiagnostic("WAV-file has no PCM format (" + PrintIntText(head.FormatTag) + " instead of 1)");
+    }
+
+    state.Channels = head.Channels;
+    lines += "Nr of channels:\t" + IntText(head.Channels) + (head.Channels == 1 ? " (Mono)" : " (Stereo)") + crlf;
+    state.SampleRate = head.SampleRate;
+    lines += "Sample frequ.:\t" + IntText(head.SampleRate) + " Hz" + crlf;
+    state.BitsPerSample = head.BitsPerSample;
+    lines += "Resolution:\t" + IntText(head.BitsPerSample) + " bit" + crlf;
+
+    // Products in 64 bits: no header value can overflow them.
+    if (std::int64_t{head.BlockAlign} * head.SampleRate != head.ByteRate) {
+        lines += IntText(head.ByteRate) + crlf;
+    }
+    if (std::int64_t{head.Channels} * head.BitsPerSample != std::int64_t{head.BlockAlign} * 8) {
+        lines += IntText(head.BlockAlign) + crlf;
+    }
+
+    // The rest of the format chunk; a huge length simply runs into the end of the file.
+    if (head.fmt_ChunkLen > 16) {
+        file.Skip(static_cast<std::uint64_t>(head.fmt_ChunkLen) - 16);
+    }
+
+    // Byte-wise search for "data": chunks in between are passed over without reading their lengths.
+    std::uint32_t window = 0;
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (file.ReadByte(byte)) {
+            window = window << 8 | byte;
+        }
+    }
+    while (window != kDataTag && !file.Eof()) {
+        if (file.ReadByte(byte)) {
+            window = window << 8 | byte;
+        }
+    }
+    if (file.Eof()) {
+        lines += "No data chuk found!" + crlf;
+        finish();
+        return;
+    }
+
+    // A length cut off by the end of the file counts as 0.
+    std::uint8_t lengthBytes[4] = {};
+    const std::uint32_t dataLen = file.Read(lengthBytes, 4) == 4 ? u32le(lengthBytes) : 0;
+    state.SampleBytes = dataLen;
+
+    std::int64_t frames = 0;
+    if (head.BitsPerSample > 0 && head.Channels > 0) {
+        // Ties to even, in the division order of the format (12-bit mono: 1000 / 1.5 gives 667).
+        frames = static_cast<std::int64_t>(
+            std::nearbyint(static_cast<double>(dataLen) / (head.BitsPerSample / 8.0) / head.Channels));
+    }
+    state.FrameCount = frames;
+    const double playTime = head.SampleRate > 0 ? static_cast<double>(frames) / head.SampleRate : 0.0;
+    lines += "Length of file:\t" + PlayTimeText(playTime) + " (Min:Sec)" + crlf;
+    finish();
+}
+
+} // namespace pelarion

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pelarion {
+
+struct AnalysisState;
+class ResultView;
+
+// Opens SelectedFiles[index] as DataFile, appends the file's header lines to ResultText, prints the
+// format diagnostics, sets Channels, BitsPerSample, SampleRate and FrameCount and leaves DataFile at
+// the first sample byte; then shows and paints the text.
+void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index);
+
+} // namespace pelarion

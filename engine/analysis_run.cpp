@@ -31,8 +31,8 @@ void RunAnalysis(AnalysisState& state, ResultView& view) {
     BusyPointer busy(view);
     state.ResultText.clear();
     state.FailedFiles = 0;
-    const std::int64_t last =
-        std::min<std::int64_t>(state.LastFileIndex, static_cast<std::int64_t>(state.SelectedFiles.size()) - 1);
+    const std::int64_t last = std::min<std::int64_t>(
+        state.LastFileIndex, static_cast<std::int64_t>(state.SelectedFiles.size()) - 1);
     for (std::int32_t index = 0; index <= last; ++index) {
         try {
             AnalyzeHeader(state, view, index);
@@ -41,7 +41,8 @@ void RunAnalysis(AnalysisState& state, ResultView& view) {
             // Whatever went wrong with one file, the run goes on with the next.
             state.DataFile.Close();
             ++state.FailedFiles;
-            state.ResultText += std::string("The analysis failed: ") + failure.what() + state.CrLf + state.CrLf;
+            state.ResultText +=
+                std::string("The analysis failed: ") + failure.what() + state.CrLf + state.CrLf;
             view.ShowResult();
         }
     }

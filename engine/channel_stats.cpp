@@ -49,7 +49,8 @@ std::int32_t DecodeSample(const std::uint8_t* p, SampleCoding coding) {
     case SampleCoding::Signed16:
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
     case SampleCoding::Signed24: {
-        const std::uint32_t raw = std::uint32_t{p[0]} << 8 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 24;
+        const std::uint32_t raw =
+            std::uint32_t{p[0]} << 8 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 24;
         return static_cast<std::int32_t>(raw) / 256; // exact: the low byte is zero
     }
     case SampleCoding::Signed32:

@@ -30,7 +30,9 @@ struct Sum128 {
         Add(other.Low);
         High += other.High;
     }
-    double ToDouble() const { return static_cast<double>(High) * 18446744073709551616.0 + static_cast<double>(Low); }
+    double ToDouble() const {
+        return static_cast<double>(High) * 18446744073709551616.0 + static_cast<double>(Low);
+    }
     friend bool operator==(const Sum128&, const Sum128&) = default;
 };
 

@@ -12,9 +12,13 @@
 
 namespace pelarion {
 
-DataFile::~DataFile() { Close(); }
+DataFile::~DataFile() {
+    Close();
+}
 
-DataFile::DataFile(DataFile&& other) noexcept { *this = std::move(other); }
+DataFile::DataFile(DataFile&& other) noexcept {
+    *this = std::move(other);
+}
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
     if (this != &other) {
@@ -33,7 +37,9 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
 }
 
 namespace {
-std::string ErrnoText(int code) { return std::generic_category().message(code); }
+std::string ErrnoText(int code) {
+    return std::generic_category().message(code);
+}
 } // namespace
 
 bool DataFile::Open(const std::string& path, std::string& error) {

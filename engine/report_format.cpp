@@ -6,7 +6,9 @@
 
 namespace pelarion {
 
-std::string IntText(std::int64_t value) { return std::to_string(value); }
+std::string IntText(std::int64_t value) {
+    return std::to_string(value);
+}
 
 std::string PrintIntText(std::int64_t value) {
     // A diagnostic number carries a sign position: a blank for zero and above, "-" below.

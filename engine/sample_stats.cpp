@@ -25,8 +25,8 @@ template <typename T> T* SizeWholeBuffer(std::vector<T>& buffer, std::size_t byt
 }
 
 // One allocation, one read of all sample bytes, then the count. Returns the frames counted.
-std::int64_t WholeFileScan(AnalysisState& state, SampleCoding coding, std::size_t channels, std::int64_t frames,
-                           ChannelStats* stats) {
+std::int64_t WholeFileScan(AnalysisState& state, SampleCoding coding, std::size_t channels,
+                           std::int64_t frames, ChannelStats* stats) {
     const std::size_t frameBytes = channels * BytesPerSample(coding);
     const std::size_t bytes = static_cast<std::size_t>(frames) * frameBytes;
     auto* buffer = coding == SampleCoding::Unsigned8
@@ -40,10 +40,11 @@ std::int64_t WholeFileScan(AnalysisState& state, SampleCoding coding, std::size_
 
 // Blocks of 1024 frames into one small buffer; the last block takes the rest (up to 2047 frames), and
 // a file of fewer than 1024 frames is one block. Returns the frames counted.
-std::int64_t BlockwiseScan(AnalysisState& state, SampleCoding coding, std::size_t channels, std::int64_t frames,
-                           ChannelStats* stats) {
+std::int64_t BlockwiseScan(AnalysisState& state, SampleCoding coding, std::size_t channels,
+                           std::int64_t frames, ChannelStats* stats) {
     const std::size_t frameBytes = channels * BytesPerSample(coding);
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, 2 * kBlockFrames - 1)) * frameBytes);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, 2 * kBlockFrames - 1)) *
+                                    frameBytes);
     std::int64_t done = 0;
     std::int64_t remaining = frames;
     while (remaining > 0) {
@@ -82,8 +83,8 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
         const std::uint64_t frameBytes = channels * BytesPerSample(*coding);
         // Never more than the header announced, nor more than the file still holds: a header that
         // claims gigabytes in a small file allocates and reads only what is there.
-        const std::uint64_t present =
-            std::min<std::uint64_t>(state.SampleBytes, file.Length() - std::min(file.Length(), file.Position()));
+        const std::uint64_t present = std::min<std::uint64_t>(
+            state.SampleBytes, file.Length() - std::min(file.Length(), file.Position()));
         const auto frames = static_cast<std::int64_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(state.FrameCount), present / frameBytes));
         const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(frameBytes);
@@ -126,9 +127,9 @@ void AppendStatistics(AnalysisState& state, ResultView& view, const ScanResult& 
         const ChannelStats& s = scan.Channels[c];
         const double average = frames > 0 ? static_cast<double>(s.Sum) / frames : 0.0;
         const double rms = frames > 0 ? std::sqrt(s.SumSquares.ToDouble() / frames) : 0.0;
-        lines += IntText(static_cast<std::int64_t>(c + 1)) + '\t' + level(s.MinValue) + '\t' + time(s.MinFrame) +
-                 '\t' + level(s.MaxValue) + '\t' + time(s.MaxFrame) + '\t' + level(average) + '\t' + level(rms) +
-                 crlf;
+        lines += IntText(static_cast<std::int64_t>(c + 1)) + '\t' + level(s.MinValue) + '\t' +
+                 time(s.MinFrame) + '\t' + level(s.MaxValue) + '\t' + time(s.MaxFrame) + '\t' +
+                 level(average) + '\t' + level(rms) + crlf;
     }
     lines += "Calculation time = " + FormatNumber(seconds, "0.00", sep) + " sec." + crlf + crlf;
     state.ResultText += lines;

@@ -15,7 +15,9 @@ std::uint32_t u32le(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::int32_t i32le(const std::uint8_t* p) { return static_cast<std::int32_t>(u32le(p)); }
+std::int32_t i32le(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(u32le(p));
+}
 std::int16_t i16le(const std::uint8_t* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
 }
@@ -118,11 +120,13 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
         view.PrintDiagnostic("fmt_ChunkLen = " + PrintIntText(head.fmt_ChunkLen));
     }
     if (head.FormatTag != 1) {
-        view.PrintDiagnostic("WAV-file has no PCM format (" + PrintIntText(head.FormatTag) + " instead of 1)");
+        view.PrintDiagnostic("WAV-file has no PCM format (" + PrintIntText(head.FormatTag) +
+                             " instead of 1)");
     }
 
     state.Channels = head.Channels;
-    lines += "Nr of channels:\t" + IntText(head.Channels) + (head.Channels == 1 ? " (Mono)" : " (Stereo)") + crlf;
+    lines +=
+        "Nr of channels:\t" + IntText(head.Channels) + (head.Channels == 1 ? " (Mono)" : " (Stereo)") + crlf;
     state.SampleRate = head.SampleRate;
     lines += "Sample frequ.:\t" + IntText(head.SampleRate) + " Hz" + crlf;
     state.BitsPerSample = head.BitsPerSample;

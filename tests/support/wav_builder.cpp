@@ -13,7 +13,9 @@ void PutLE(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
 }
 
 namespace {
-void PutTag(std::vector<std::uint8_t>& out, const std::string& tag) { out.insert(out.end(), tag.begin(), tag.end()); }
+void PutTag(std::vector<std::uint8_t>& out, const std::string& tag) {
+    out.insert(out.end(), tag.begin(), tag.end());
+}
 } // namespace
 
 std::vector<std::uint8_t> Chunk(const std::string& tag, const std::vector<std::uint8_t>& body) {
@@ -38,8 +40,7 @@ WavBuilder& WavBuilder::Samples8(const std::vector<std::uint8_t>& values) {
 }
 
 std::vector<std::uint8_t> WavBuilder::Bytes() const {
-    const auto blockAlign =
-        BlockAlign.value_or(static_cast<std::int16_t>(Channels * BitsPerSample / 8));
+    const auto blockAlign = BlockAlign.value_or(static_cast<std::int16_t>(Channels * BitsPerSample / 8));
     std::vector<std::uint8_t> out;
     PutTag(out, RiffTag);
     PutLE(out, 0, 4); // RIFF length, filled in below

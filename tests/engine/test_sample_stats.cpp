@@ -1,0 +1,278 @@
+#include "analysis_state.h"
+#include "recording_view.h"
+#include "sample_stats.h"
+#include "wav_builder.h"
+#include "wav_header.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+namespace {
+
+using test::WavBuilder;
+
+// Free memory as the test says; a clock that advances by a fixed step per reading.
+class FakePlatform : public Platform {
+public:
+    std::int64_t Free = kFreeMemoryCap;
+    double Step = 0.0;
+    std::int64_t FreePhysicalMemory() const override { return Free; }
+    double ClockSeconds() const override { return now_ += Step; }
+
+private:
+    mutable double now_ = 1000.0;
+};
+
+constexpr std::int64_t kWhole = kFreeMemoryCap;
+constexpr std::int64_t kBlockwise = 0;
+
+const std::string kHead = "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms\r\n";
+const std::string kTail = "Calculation time = 0.00 sec.\r\n\r\n";
+
+// Analyses files one after another with one state, as a run does, and returns each file's table.
+struct Analyzer {
+    std::string Table(const std::vector<std::uint8_t>& bytes, std::int64_t freeMemory = kWhole) {
+        platform.Free = freeMemory;
+        state.SelectedFiles = {dir.Write("f" + std::to_string(files++) + ".wav", bytes)};
+        state.ResultText.clear();
+        AnalyzeHeader(state, view, 0);
+        const std::size_t headerEnd = state.ResultText.size();
+        AnalyzeSamples(state, view);
+        EXPECT_FALSE(state.DataFile.IsOpen());
+        return state.ResultText.substr(headerEnd);
+    }
+    // The same file through both scans must give the same table.
+    std::string BothScans(const std::vector<std::uint8_t>& bytes) {
+        const std::string whole = Table(bytes, kWhole);
+        EXPECT_EQ(Table(bytes, kBlockwise), whole);
+        return whole;
+    }
+
+    test::TempDir dir;
+    int files = 0;
+    FakePlatform platform;
+    AnalysisState state = [this] {
+        AnalysisState s;
+        s.System = &platform;
+        return s;
+    }();
+    test::RecordingView view{state};
+};
+
+std::string Table(const std::vector<std::string>& channelLines) {
+    std::string text = kHead;
+    for (const auto& line : channelLines) {
+        text += line + "\r\n";
+    }
+    return text + kTail;
+}
+
+WavBuilder Mono16(std::int32_t rate, const std::vector<std::int16_t>& values) {
+    WavBuilder b;
+    b.Channels = 1;
+    b.SampleRate = rate;
+    b.Samples16(values);
+    return b;
+}
+
+TEST(AnalyzeSamples, WorkedExampleInBothScans) {
+    WavBuilder b;
+    b.Channels = 1;
+    b.BitsPerSample = 8;
+    b.SampleRate = 1000;
+    b.Samples8({128, 255, 0, 255}); // 0, 32512, -32768, 32512: the maximum again in frame 4 keeps frame 2
+    Analyzer a;
+    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t-100.00%\t0.003\t99.22%\t0.002\t24.61%\t86.15%"}));
+}
+
+TEST(AnalyzeSamples, EightBitStereoAndSixteenBitExtremes) {
+    Analyzer a;
+    WavBuilder stereo8;
+    stereo8.BitsPerSample = 8;
+    stereo8.SampleRate = 1000;
+    stereo8.Samples8({255, 128, 0, 128}); // channel 2 is silence: 0.00% everywhere
+    EXPECT_EQ(a.BothScans(stereo8.Bytes()), Table({"1\t-100.00%\t0.002\t99.22%\t0.001\t-0.39%\t99.61%",
+                                                   "2\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"}));
+    WavBuilder stereo16;
+    stereo16.SampleRate = 1000;
+    stereo16.Samples16({-32768, 32767, 32767, -32768, 5, 5});
+    EXPECT_EQ(a.BothScans(stereo16.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t0.00%\t81.65%",
+                                                    "2\t-100.00%\t0.002\t100.00%\t0.001\t0.00%\t81.65%"}));
+}
+
+TEST(AnalyzeSamples, NeverNegativeOrNeverPositiveChannelsKeepZeroAtZero) {
+    WavBuilder b;
+    b.SampleRate = 1000;
+    b.Samples16({100, -100, 200, -200});
+    Analyzer a;
+    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t0.61%\t0.002\t0.46%\t0.48%",
+                                             "2\t-0.61%\t0.002\t0.00%\t0.000\t-0.46%\t0.48%"}));
+}
+
+// Block boundaries: 1024-frame blocks, the last one taking the rest; every frame is read in both scans
+// and positions count from 1.
+TEST(AnalyzeSamples, EveryFrameCountsAcrossBlockBoundaries) {
+    for (const int frames : {3, 1023, 1024, 1025, 2047, 2048, 2500, 5000}) {
+        SCOPED_TRACE(frames);
+        std::vector<std::int16_t> values(static_cast<std::size_t>(frames), 1);
+        values[0] = -7; // minimum in the first frame, equalled later
+        values.back() = -7;
+        values[static_cast<std::size_t>(frames) / 2] = 9; // maximum, equalled in the last block
+        if (frames > 2) {
+            values[static_cast<std::size_t>(frames) - 2] = 9;
+        }
+        Analyzer a;
+        const std::string table = a.BothScans(Mono16(1000, values).Bytes());
+        const auto maxAt = static_cast<double>(frames / 2 + 1) / 1000;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "1\t-0.02%%\t0.001\t0.03%%\t%.3f\t", maxAt);
+        EXPECT_EQ(table.substr(kHead.size(), std::string(expected).size()), expected) << table;
+    }
+}
+
+TEST(AnalyzeSamples, MaximumInTheSecondBlockKeepsItsFirstPosition) {
+    std::vector<std::int16_t> values(2500, 0);
+    values[1026] = 1000; // third frame of the second block
+    values[2400] = 1000;
+    Analyzer a;
+    const std::string table = a.BothScans(Mono16(1000, values).Bytes());
+    const std::string expected = "1\t0.00%\t0.000\t3.05%\t1.027\t"; // frame 1027
+    EXPECT_EQ(table.substr(kHead.size(), expected.size()), expected);
+}
+
+TEST(AnalyzeSamples, FreeMemoryDecidesTheScanEqualityMeaningWholeFile) {
+    const auto bytes = Mono16(1000, std::vector<std::int16_t>(3000, 3)).Bytes();
+    Analyzer a;
+    a.Table(bytes, 6000); // exactly the sample bytes
+    EXPECT_EQ(a.state.WholeSamples16.size(), 3000u);
+    a.state.WholeSamples16.clear();
+    a.Table(bytes, 5999);
+    EXPECT_TRUE(a.state.WholeSamples16.empty());
+}
+
+TEST(AnalyzeSamples, WholeFileBufferIsKeptForTheNextFile) {
+    Analyzer a;
+    a.Table(Mono16(1000, {1, 2, 3}).Bytes());
+    WavBuilder eight;
+    eight.Channels = 1;
+    eight.BitsPerSample = 8;
+    eight.Samples8({1, 2});
+    a.Table(eight.Bytes());
+    EXPECT_EQ(a.state.WholeSamples16, (std::vector<std::int16_t>{1, 2, 3}));
+    EXPECT_EQ(a.state.WholeSamples8, (std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST(AnalyzeSamples, FilesWithoutSamplesShowZerosNeverStaleFigures) {
+    const std::string zeros =
+        Table({"1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%", "2\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"});
+    WavBuilder loud;
+    loud.Samples16({-32768, 32767});
+    WavBuilder noData;
+    noData.HasDataChunk = false;
+    noData.After = {0xFF, 0x7F, 0xFF, 0x7F}; // bytes that must not count
+    WavBuilder emptyData;
+    for (const std::vector<std::uint8_t>& bytes :
+         {noData.Bytes(), emptyData.Bytes(), std::vector<std::uint8_t>{}}) {
+        Analyzer a;
+        a.Table(loud.Bytes());
+        a.state.Channels = 2; // an empty file leaves the earlier format in place
+        EXPECT_EQ(a.Table(bytes), zeros);
+    }
+}
+
+TEST(AnalyzeSamples, TruncatedFileCountsTheFramesThatAreThere) {
+    WavBuilder b;
+    b.Channels = 1;
+    b.SampleRate = 1000;
+    b.Samples16({100, 300, 200});
+    b.DataLen = 2000; // announces 1000 frames
+    Analyzer a;
+    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t0.92%\t0.002\t0.61%\t0.66%"}));
+}
+
+TEST(AnalyzeSamples, ChunksAfterTheSampleDataAreNotCounted) {
+    WavBuilder b = Mono16(1000, {100, 300, 200});
+    b.After = test::Chunk("LIST", std::vector<std::uint8_t>(40, 0x7F));
+    Analyzer a;
+    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t0.92%\t0.002\t0.61%\t0.66%"}));
+}
+
+TEST(AnalyzeSamples, LyingHeaderAllocatesNoMoreThanTheFileHolds) {
+    for (const std::uint32_t claim : {0x7FFFF000u, 0xFFFFFFFFu}) {
+        WavBuilder b = Mono16(1000, std::vector<std::int16_t>(2000, 5));
+        b.DataLen = claim;
+        Analyzer a;
+        a.Table(b.Bytes());
+        EXPECT_LE(a.state.WholeSamples16.capacity() * 2, 4000u) << claim;
+    }
+}
+
+TEST(AnalyzeSamples, OneLinePerChannelAndNoneMissingForOddCounts) {
+    WavBuilder three;
+    three.Channels = 3;
+    three.SampleRate = 1000;
+    three.Samples16({1000, 0, -1000, 2000, 0, -2000});
+    Analyzer a;
+    EXPECT_EQ(a.BothScans(three.Bytes()), Table({"1\t0.00%\t0.000\t6.10%\t0.002\t4.58%\t4.83%",
+                                                 "2\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%",
+                                                 "3\t-6.10%\t0.002\t0.00%\t0.000\t-4.58%\t4.83%"}));
+    for (const std::int16_t channels : {std::int16_t{0}, std::int16_t{-2}}) {
+        WavBuilder none;
+        none.Channels = channels;
+        none.Samples16({1000, 1000});
+        EXPECT_EQ(a.Table(none.Bytes()), Table({"1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"})) << channels;
+    }
+}
+
+TEST(AnalyzeSamples, WideSamplesCountAgainstTheirOwnFullScale) {
+    Analyzer a;
+    WavBuilder b24;
+    b24.Channels = 1;
+    b24.BitsPerSample = 24;
+    b24.SampleRate = 1000;
+    b24.Samples = {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x40}; // -8388608, 8388607, 4194304
+    EXPECT_EQ(a.BothScans(b24.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
+    WavBuilder b32 = b24;
+    b32.BitsPerSample = 32;
+    b32.Samples = {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x40};
+    EXPECT_EQ(a.BothScans(b32.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
+}
+
+TEST(AnalyzeSamples, ImpossibleFormatsGiveZerosNotNan) {
+    struct Row {
+        const char* name;
+        std::int16_t bits;
+        std::int32_t rate;
+        std::string line;
+    } rows[] = {
+        {"no_bits", 0, 1000, "1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"},
+        {"too_many_bits", 40, 1000, "1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"},
+        {"no_rate", 16, 0, "1\t0.00%\t0.000\t3.05%\t0.000\t3.05%\t3.05%"},
+        {"negative_rate", 16, -5, "1\t0.00%\t0.000\t3.05%\t0.000\t3.05%\t3.05%"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WavBuilder b = Mono16(row.rate, {1000, 1000});
+        b.BitsPerSample = row.bits;
+        Analyzer a;
+        EXPECT_EQ(a.BothScans(b.Bytes()), Table({row.line}));
+    }
+}
+
+TEST(AppendStatistics, CalculationTimeAndDecimalSeparator) {
+    Analyzer a;
+    a.platform.Step = 1.5;
+    a.state.DecimalSeparator = ",";
+    WavBuilder b = Mono16(1000, {16384, -8192});
+    const std::string table = a.Table(b.Bytes());
+    EXPECT_EQ(table, kHead + "1\t-25,00%\t0,002\t50,00%\t0,001\t12,50%\t39,53%\r\n" +
+                         "Calculation time = 1,50 sec.\r\n\r\n");
+    EXPECT_EQ(a.view.Calls.back(), "show");
+}
+
+} // namespace
+} // namespace pelarion

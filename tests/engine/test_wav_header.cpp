@@ -1,0 +1,334 @@
+#include "analysis_state.h"
+#include "recording_view.h"
+#include "wav_builder.h"
+#include "wav_header.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+namespace {
+
+using test::Chunk;
+using test::WavBuilder;
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+// Runs the header reader on one file and keeps what it left behind.
+struct HeaderRun {
+    explicit HeaderRun(const std::vector<std::uint8_t>& bytes, const std::string& name = "f.wav")
+        : path(dir.Write(name, bytes)) {
+        Run();
+    }
+    void Run() {
+        state.SelectedFiles = {path};
+        AnalyzeHeader(state, view, 0);
+    }
+    // The report without its "Filename:" line.
+    std::string Body() const { return state.ResultText.substr(("Filename:\t" + path + "\r\n").size()); }
+
+    test::TempDir dir;
+    std::string path;
+    AnalysisState state;
+    test::RecordingView view{state};
+};
+
+std::vector<std::uint8_t> FourFramesStereo() {
+    WavBuilder b;
+    b.Samples16({1, -1, 2, -2, 3, -3, 4, -4});
+    return b.Bytes();
+}
+
+const std::string kStereoLines =
+    Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t44100 Hz", "Resolution:\t16 bit"});
+
+TEST(AnalyzeHeader, CanonicalTenSecondFileGivesTheSixLines) {
+    WavBuilder b;
+    b.DataLen = 1764000;
+    b.Samples.assign(1764000, 0);
+    HeaderRun run(b.Bytes());
+    EXPECT_EQ(run.state.ResultText,
+              Lines({"Filename:\t" + run.path, "Filelength:\t1.682 MB", "Nr of channels:\t2 (Stereo)",
+                     "Sample frequ.:\t44100 Hz", "Resolution:\t16 bit", "Length of file:\t00:10 (Min:Sec)"}));
+    EXPECT_EQ(run.state.FrameCount, 441000);
+    EXPECT_EQ(run.state.Channels, 2);
+    EXPECT_EQ(run.state.SampleRate, 44100);
+    EXPECT_EQ(run.state.BitsPerSample, 16);
+    EXPECT_TRUE(run.view.Diagnostics.empty());
+    // Left at the first sample byte, shown and painted once, in that order.
+    EXPECT_EQ(run.state.DataFile.Position(), 44u);
+    EXPECT_EQ(run.view.Calls, (std::vector<std::string>{"show", "refresh"}));
+}
+
+struct HeaderCase {
+    const char* name;
+    std::function<void(WavBuilder&)> change;
+    std::string body; // the lines after "Filename:"
+    std::vector<std::string> diagnostics;
+};
+
+const std::string kFound = "Length of file:\t00:00 (Min:Sec)\r\n";
+
+std::vector<HeaderCase> HeaderCases() {
+    const std::string mb = Lines({"Filelength:\t0.000 MB"});
+    return {
+        {"format_chunk_18_skips_two_bytes",
+         [](WavBuilder& b) {
+             b.FmtChunkLen = 18;
+             b.FmtExtra = {'d', 'a'}; // skipped, so no false match on "da" + "ta.."
+         },
+         mb + kStereoLines + kFound,
+         {}},
+        {"format_chunk_14_is_reported_and_nothing_skipped",
+         [](WavBuilder& b) { b.FmtChunkLen = 14; },
+         mb + kStereoLines + kFound,
+         {"fmt_ChunkLen =  14 "}},
+        {"list_chunk_is_passed_over",
+         [](WavBuilder& b) { b.BeforeData = Chunk("LIST", Bytes("INFOISFT\x06\0\0\0Tools\0")); },
+         mb + kStereoLines + kFound,
+         {}},
+        {"data_inside_another_chunk_matches_first",
+         [](WavBuilder& b) {
+             // "data" in a LIST body, followed by the bytes 08 00 00 00: a data length of 8 bytes = 2 frames.
+             b.BeforeData = Chunk("LIST", Bytes(std::string("xxdata\x08\0\0\0", 10)));
+             b.SampleRate = 2;
+         },
+         mb + Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t2 Hz", "Resolution:\t16 bit",
+                     "Length of file:\t00:01 (Min:Sec)"}),
+         {}},
+        {"upper_case_data_does_not_match",
+         [](WavBuilder& b) { b.DataTag = "DATA"; },
+         mb + kStereoLines + "No data chuk found!\r\n",
+         {}},
+        {"no_data_chunk",
+         [](WavBuilder& b) { b.HasDataChunk = false; },
+         mb + kStereoLines + "No data chuk found!\r\n",
+         {}},
+        {"data_as_the_last_four_bytes",
+         [](WavBuilder& b) {
+             b.HasDataChunk = false;
+             b.After = Bytes("data");
+         },
+         mb + kStereoLines + kFound,
+         {}},
+        {"lower_case_riff_and_wrong_form",
+         [](WavBuilder& b) {
+             b.RiffTag = "riff";
+             b.WaveFmtTag = "WAVEfmtX";
+         },
+         mb + "riff\r\n" + kStereoLines + kFound,
+         {"WAVEfmtX"}},
+        {"riff_length_four_short_after_the_tag_line",
+         [](WavBuilder& b) {
+             b.RiffTag = "RIFX";
+             b.RiffLen = 36 - 4;
+         },
+         mb + "RIFX\r\n32\r\n" + kStereoLines + kFound,
+         {}},
+        {"riff_length_unsigned",
+         [](WavBuilder& b) { b.RiffLen = 0xFFFFFFFF; },
+         mb + "4294967295\r\n" + kStereoLines + kFound,
+         {}},
+        {"float_format_code_3",
+         [](WavBuilder& b) { b.FormatTag = 3; },
+         mb + kStereoLines + kFound,
+         {"WAV-file has no PCM format ( 3  instead of 1)"}},
+        {"extensible_format_code_fffe_and_tag_bytes_latin1",
+         [](WavBuilder& b) {
+             b.FormatTag = -2;
+             b.WaveFmtTag = "WAVE\xE9mt ";
+         },
+         mb + kStereoLines + kFound,
+         {"WAVE\xC3\xA9mt ", "WAV-file has no PCM format (-2  instead of 1)"}},
+        {"mono",
+         [](WavBuilder& b) { b.Channels = 1; },
+         mb + Lines({"Nr of channels:\t1 (Mono)", "Sample frequ.:\t44100 Hz", "Resolution:\t16 bit"}) +
+             kFound,
+         {}},
+        {"four_channels",
+         [](WavBuilder& b) { b.Channels = 4; },
+         mb + Lines({"Nr of channels:\t4 (Stereo)", "Sample frequ.:\t44100 Hz", "Resolution:\t16 bit"}) +
+             kFound,
+         {}},
+        {"byte_rate_and_block_align_disagree",
+         [](WavBuilder& b) {
+             b.ByteRate = 1000;
+             b.BlockAlign = 3;
+         },
+         mb + kStereoLines + "1000\r\n3\r\n" + kFound,
+         {}},
+        {"twelve_bit_mono_block_align_and_frames",
+         [](WavBuilder& b) {
+             b.Channels = 1;
+             b.BitsPerSample = 12;
+             b.SampleRate = 667;
+             b.DataLen = 1000; // 1000 / 1.5 = 666.67 frames, rounded to 667: one second
+         },
+         mb + Lines({"Nr of channels:\t1 (Mono)", "Sample frequ.:\t667 Hz", "Resolution:\t12 bit", "1",
+                     "Length of file:\t00:01 (Min:Sec)"}),
+         {}},
+        {"zero_rate_channels_and_bits_give_no_time",
+         [](WavBuilder& b) {
+             b.Channels = 0;
+             b.SampleRate = 0;
+             b.BitsPerSample = 0;
+             b.DataLen = 1000;
+         },
+         mb + Lines({"Nr of channels:\t0 (Stereo)", "Sample frequ.:\t0 Hz", "Resolution:\t0 bit"}) + kFound,
+         {}},
+        {"negative_rate",
+         [](WavBuilder& b) {
+             b.SampleRate = -44100;
+             b.DataLen = 1000;
+         },
+         mb + Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t-44100 Hz", "Resolution:\t16 bit"}) +
+             kFound,
+         {}},
+    };
+}
+
+class HeaderLines : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderLines, AppendsLinesAndDiagnostics) {
+    WavBuilder b;
+    GetParam().change(b);
+    HeaderRun run(b.Bytes());
+    EXPECT_EQ(run.Body(), GetParam().body);
+    EXPECT_EQ(run.view.Diagnostics, GetParam().diagnostics);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, HeaderLines, ::testing::ValuesIn(HeaderCases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct PlayTimeCase {
+    std::int32_t rate;
+    std::uint32_t frames;
+    const char* text;
+};
+
+TEST(AnalyzeHeader, PlayTimeInMinutesAndSeconds) {
+    const PlayTimeCase cases[] = {
+        {10, 1254, "02:05"}, // 125.4 s
+        {2, 15, "00:08"},    // 7.5 s rounds away from zero
+        {2, 119, "01:00"},   // 59.5 s carries into the minutes, never "00:60"
+        {10, 1196, "02:00"}, // 119.6 s
+        {1, 7500, "125:00"}, // more minutes than the pattern's zeros
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WavBuilder b;
+        b.Channels = 1;
+        b.BitsPerSample = 8;
+        b.SampleRate = c.rate;
+        b.DataLen = c.frames;
+        HeaderRun run(b.Bytes());
+        EXPECT_NE(run.state.ResultText.find(std::string("Length of file:\t") + c.text + " (Min:Sec)\r\n"),
+                  std::string::npos)
+            << run.state.ResultText;
+    }
+}
+
+TEST(AnalyzeHeader, FrameCountRoundsHalvesToEven) {
+    for (const auto& [dataLen, frames] : {std::pair{501u, 250}, std::pair{503u, 252}, std::pair{4u, 2}}) {
+        WavBuilder b;
+        b.Channels = 1;
+        b.DataLen = dataLen;
+        HeaderRun run(b.Bytes());
+        EXPECT_EQ(run.state.FrameCount, frames) << dataLen;
+    }
+}
+
+TEST(AnalyzeHeader, EmptyFileGivesTwoLinesAndOpensNothing) {
+    HeaderRun run({});
+    run.state.Channels = 7; // from an earlier file: left as it was
+    run.state.FrameCount = 99;
+    run.state.ResultText.clear();
+    run.Run();
+    EXPECT_EQ(run.state.ResultText, Lines({"Filename:\t" + run.path, "Filelength:\t0.000 MB"}));
+    EXPECT_FALSE(run.state.DataFile.IsOpen());
+    EXPECT_EQ(run.state.Channels, 7);
+    EXPECT_EQ(run.state.FrameCount, 99);
+    EXPECT_TRUE(run.view.Diagnostics.empty());
+}
+
+TEST(AnalyzeHeader, NoDataLeavesTheEarlierFrameCountAndNothingToScan) {
+    WavBuilder b;
+    b.HasDataChunk = false;
+    HeaderRun run(b.Bytes());
+    run.state.FrameCount = 1234;
+    run.state.SampleBytes = 99;
+    run.Run();
+    EXPECT_EQ(run.state.FrameCount, 1234);
+    EXPECT_EQ(run.state.SampleBytes, 0u);
+    EXPECT_TRUE(run.state.DataFile.Eof());
+}
+
+TEST(AnalyzeHeader, EveryTruncationOfACanonicalFileIsReported) {
+    const std::vector<std::uint8_t> full = FourFramesStereo();
+    for (std::size_t n = 1; n <= 44; ++n) {
+        SCOPED_TRACE(n);
+        HeaderRun run({full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)});
+        const bool found = n >= 40; // "data" complete; a cut-off length reads as 0
+        const std::string last = found ? kFound : "No data chuk found!\r\n";
+        const std::string& text = run.state.ResultText;
+        EXPECT_EQ(text.substr(text.size() - last.size()), last);
+        if (n < 4) { // the missing bytes of the tag read as zero
+            EXPECT_NE(text.find("MB\r\n" + std::string("RIFF", n) + std::string(4 - n, '\0') + "\r\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(AnalyzeHeader, FileThatCannotBeOpenedSaysSoInOneLine) {
+    test::TempDir dir;
+    AnalysisState state;
+    test::RecordingView view(state);
+    state.SelectedFiles = {(dir.Path() / "gone.wav").string()};
+    AnalyzeHeader(state, view, 0);
+    EXPECT_EQ(state.ResultText, Lines({"Filename:\t" + state.SelectedFiles[0],
+                                       "Cannot open the file: No such file or directory", ""}));
+    EXPECT_EQ(state.FailedFiles, 1);
+    EXPECT_FALSE(state.FileError.empty());
+}
+
+TEST(AnalyzeHeader, ThreeGibibyteFileIsMeasuredIn64Bits) {
+    WavBuilder b;
+    constexpr std::uint64_t kSize = 3ULL << 30;
+    b.RiffLen = static_cast<std::uint32_t>(kSize - 8);
+    b.DataLen = static_cast<std::uint32_t>(kSize - 44);
+    HeaderRun run(b.Bytes());
+    ASSERT_EQ(::truncate(run.path.c_str(), static_cast<off_t>(kSize)), 0); // sparse
+    run.state.ResultText.clear();
+    run.Run();
+    EXPECT_EQ(run.Body(),
+              Lines({"Filelength:\t3072.000 MB"}) + kStereoLines + "Length of file:\t304:21 (Min:Sec)\r\n");
+    EXPECT_EQ(run.state.FrameCount, static_cast<std::int64_t>((kSize - 44) / 4));
+}
+
+TEST(AnalyzeHeader, DecimalSeparatorReachesTheSize) {
+    WavBuilder b;
+    b.Samples.assign(52345 - 44, 0);
+    HeaderRun run(b.Bytes());
+    run.state.ResultText.clear();
+    run.state.DecimalSeparator = ",";
+    run.Run();
+    EXPECT_NE(run.state.ResultText.find("Filelength:\t0,050 MB\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace pelarion

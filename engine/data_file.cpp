@@ -166,6 +166,25 @@ bool DataFile::ReadByteSlow(std::uint8_t& byte) {
     return false;
 }
 
+bool DataFile::SearchTag(std::uint32_t& window, std::uint32_t tag) {
+    const auto last = static_cast<std::uint8_t>(tag & 0xFF);
+    while (window != tag) {
+        if (pos_ == end_ && !Refill()) {
+            eof_ = true;
+            return false;
+        }
+        const std::uint8_t* start = buffer_.data() + pos_;
+        const auto* hit = static_cast<const std::uint8_t*>(std::memchr(start, last, end_ - pos_));
+        const std::size_t taken = hit != nullptr ? static_cast<std::size_t>(hit - start) + 1 : end_ - pos_;
+        // Shift the taken bytes into the window; only the last four matter.
+        for (std::size_t i = taken > 4 ? taken - 4 : 0; i < taken; ++i) {
+            window = window << 8 | start[i];
+        }
+        pos_ += taken;
+    }
+    return true;
+}
+
 std::uint64_t DataFile::Skip(std::uint64_t count) {
     std::uint64_t done = std::min<std::uint64_t>(count, end_ - pos_);
     pos_ += static_cast<std::size_t>(done);

@@ -44,6 +44,10 @@ public:
         }
         return ReadByteSlow(byte);
     }
+    // Reads on, byte by byte in effect, until the last four bytes read (window, oldest byte in the high
+    // bits) equal tag, or the data ends (Eof() set). Returns whether the tag was found. Only bytes equal
+    // to the tag's last byte can complete it, so the buffer is searched for those.
+    bool SearchTag(std::uint32_t& window, std::uint32_t tag);
     // Reads and discards count bytes; a short skip sets Eof().
     std::uint64_t Skip(std::uint64_t count);
 

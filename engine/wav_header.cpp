@@ -153,12 +153,7 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
             window = window << 8 | byte;
         }
     }
-    while (window != kDataTag && !file.Eof()) {
-        if (file.ReadByte(byte)) {
-            window = window << 8 | byte;
-        }
-    }
-    if (file.Eof()) {
+    if (file.Eof() || !file.SearchTag(window, kDataTag)) {
         lines += "No data chuk found!" + crlf;
         finish();
         return;

@@ -77,6 +77,34 @@ TEST_P(DataFileForms, SkipPastTheEndSetsEof) {
     EXPECT_TRUE(file.Eof());
 }
 
+TEST_P(DataFileForms, TagSearchStopsRightAfterTheFirstTagAcrossBufferBoundaries) {
+    constexpr std::uint32_t kData = 0x64617461;
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{65533}, std::size_t{65534}, std::size_t{150000}}) {
+        SCOPED_TRACE(at);
+        std::vector<std::uint8_t> bytes(200000, 'a'); // every byte a candidate end
+        bytes[at + 10] = 'd';                         // a decoy "dat" without its "a" later on
+        bytes[at + 11] = 'a';
+        bytes[at + 12] = 't';
+        bytes[at + 13] = 'x';
+        const char tag[] = "data";
+        std::copy(tag, tag + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        DataFile file = OpenWith(bytes);
+        std::uint32_t window = 0;
+        EXPECT_TRUE(file.SearchTag(window, kData));
+        EXPECT_EQ(file.Position(), at + 4);
+        EXPECT_FALSE(file.Eof());
+    }
+    DataFile none = OpenWith(std::vector<std::uint8_t>(100000, 'a'));
+    std::uint32_t window = 0;
+    EXPECT_FALSE(none.SearchTag(window, kData));
+    EXPECT_TRUE(none.Eof());
+    DataFile last = OpenWith({'x', 'd', 'a', 't', 'a'}); // the tag as the last bytes: found, no end of file
+    window = 0;
+    EXPECT_TRUE(last.SearchTag(window, kData));
+    EXPECT_FALSE(last.Eof());
+}
+
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, DataFileForms, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "File" : "Memory"; });
 

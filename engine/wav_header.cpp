@@ -4,6 +4,7 @@
 #include "report_format.h"
 #include "result_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -52,6 +53,9 @@ WaveHeader DecodeHeader(const std::uint8_t* b) {
 }
 
 constexpr std::uint32_t kDataTag = 0x64617461; // "data", oldest byte in the high bits
+// Data lengths that streaming writers leave in place of the real one.
+constexpr std::uint32_t kLengthUnknown = 0xFFFFFFFF;
+constexpr std::uint32_t kLengthUnknownAlt = 0x7FFFF000;
 
 // Playing time as minutes and seconds; a remainder that would show as "60" carries into the minutes.
 std::string PlayTimeText(double playTime) {
@@ -67,11 +71,27 @@ std::string PlayTimeText(double playTime) {
 } // namespace
 
 void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
-    const std::string& crlf = state.CrLf;
     const std::string& path = state.SelectedFiles.at(static_cast<std::size_t>(index));
+    state.DataFile.Close();
+    std::string error;
+    if (state.DataFile.Open(path, error)) {
+        ReportHeader(state, view, path);
+        return;
+    }
+    // The file's report ends here: its name and why it could not be read. The sample scan skips it.
+    state.FileError = error;
+    state.SampleBytes = 0;
+    ++state.FailedFiles;
+    state.ResultText +=
+        "Filename:\t" + path + state.CrLf + "Cannot open the file: " + error + state.CrLf + state.CrLf;
+    view.ShowResult();
+    view.Refresh();
+}
+
+void ReportHeader(AnalysisState& state, ResultView& view, const std::string& path) {
+    const std::string& crlf = state.CrLf;
     state.FileError.clear();
     state.SampleBytes = 0;
-    state.DataFile.Close();
 
     // Lines are gathered apart and appended at the end: the text is only ever appended to.
     std::string lines = "Filename:\t" + path + crlf;
@@ -81,15 +101,6 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
         view.Refresh();
     };
 
-    std::string error;
-    if (!state.DataFile.Open(path, error)) {
-        // The file's report ends here; the sample scan skips it.
-        state.FileError = error;
-        ++state.FailedFiles;
-        lines += "Cannot open the file: " + error + crlf + crlf;
-        finish();
-        return;
-    }
     DataFile& file = state.DataFile;
     const std::uint64_t length = file.Length();
     lines += "Filelength:\t" +
@@ -162,13 +173,19 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
     // A length cut off by the end of the file counts as 0.
     std::uint8_t lengthBytes[4] = {};
     const std::uint32_t dataLen = file.Read(lengthBytes, 4) == 4 ? u32le(lengthBytes) : 0;
-    state.SampleBytes = dataLen;
+    std::uint64_t sampleBytes = dataLen;
+    if (dataLen == kLengthUnknown || dataLen == kLengthUnknownAlt) {
+        // A writer that could not go back to fill in the length: the samples run to the end of the file,
+        // which may hold more than a 32-bit length can say.
+        sampleBytes = length - std::min(length, file.Position());
+    }
+    state.SampleBytes = sampleBytes;
 
     std::int64_t frames = 0;
     if (head.BitsPerSample > 0 && head.Channels > 0) {
         // Ties to even, in the division order of the format (12-bit mono: 1000 / 1.5 gives 667).
         frames = static_cast<std::int64_t>(
-            std::nearbyint(static_cast<double>(dataLen) / (head.BitsPerSample / 8.0) / head.Channels));
+            std::nearbyint(static_cast<double>(sampleBytes) / (head.BitsPerSample / 8.0) / head.Channels));
     }
     state.FrameCount = frames;
     const double playTime = head.SampleRate > 0 ? static_cast<double>(frames) / head.SampleRate : 0.0;

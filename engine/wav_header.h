@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pelarion {
 
@@ -11,5 +12,9 @@ class ResultView;
 // format diagnostics, sets Channels, BitsPerSample, SampleRate and FrameCount and leaves DataFile at
 // the first sample byte; then shows and paints the text.
 void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index);
+
+// The same for a DataFile that is already open (a file, or bytes in memory), reported under the name
+// path.
+void ReportHeader(AnalysisState& state, ResultView& view, const std::string& path);
 
 } // namespace pelarion

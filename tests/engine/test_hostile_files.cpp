@@ -1,0 +1,201 @@
+// Files that are not what they claim: each gets a clear report, and the run goes on with the next file.
+#include "analysis_run.h"
+#include "analysis_state.h"
+#include "recording_view.h"
+#include "wav_builder.h"
+#include "wav_header.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+namespace {
+
+using test::WavBuilder;
+
+std::string ReportOf(const std::string& text, const std::string& path) {
+    const std::size_t start = text.find("Filename:\t" + path + "\r\n");
+    if (start == std::string::npos) {
+        return {};
+    }
+    return text.substr(start, text.find("\r\n\r\n", start) + 4 - start);
+}
+
+TEST(HostileFiles, WhatCannotBeReadIsNamedAndTheRunGoesOn) {
+    test::TempDir dir;
+    const auto at = [&](const char* name) { return (dir.Path() / name).string(); };
+    ASSERT_EQ(::mkfifo(at("x.wav").c_str(), 0600), 0); // no writer: opening must not wait for one
+    std::filesystem::create_directory(at("y.wav"));
+    std::filesystem::create_symlink("/dev/zero", at("z.wav")); // endless: never read
+    const std::string locked = dir.Write("locked.wav", WavBuilder{}.Bytes());
+    ::chmod(locked.c_str(), 0);
+    const std::string good = dir.Write("good.wav", WavBuilder{}.Samples16({1, 2}).Bytes());
+
+    struct Row {
+        std::string path;
+        std::string why; // empty: analysed
+    };
+    std::vector<Row> rows = {{at("x.wav"), "not a regular file"},
+                             {at("y.wav"), "is a folder, not a file"},
+                             {at("z.wav"), "not a regular file"},
+                             {at("gone.wav"), "No such file or directory"},
+                             {good, ""}};
+    if (::geteuid() != 0) { // root reads everything
+        rows.insert(rows.begin(), {locked, "Permission denied"});
+    }
+    AnalysisState state;
+    test::RecordingView view(state);
+    for (const Row& row : rows) {
+        state.SelectedFiles.push_back(row.path);
+    }
+    state.LastFileIndex = static_cast<std::int32_t>(rows.size()) - 1;
+    RunAnalysis(state, view);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::string report = ReportOf(state.ResultText, row.path);
+        if (row.why.empty()) {
+            EXPECT_NE(report.find("Calculation time = "), std::string::npos);
+        } else {
+            EXPECT_EQ(report, "Filename:\t" + row.path + "\r\nCannot open the file: " + row.why + "\r\n\r\n");
+        }
+    }
+    EXPECT_EQ(state.FailedFiles, static_cast<int>(rows.size()) - 1);
+}
+
+// Changes the file between the header and the sample scan, as another program might.
+class ChangingView final : public ResultView {
+public:
+    ChangingView(const AnalysisState& state, std::function<void()> change)
+        : recorder_(state), change_(std::move(change)) {}
+    void ShowResult() override { recorder_.ShowResult(); }
+    void Refresh() override { change_(); }
+    void PrintDiagnostic(std::string_view text) override { recorder_.PrintDiagnostic(text); }
+    void SetBusy(bool) override {}
+
+private:
+    test::RecordingView recorder_;
+    std::function<void()> change_;
+};
+
+class FreeMemory final : public Platform {
+public:
+    explicit FreeMemory(std::int64_t bytes) : bytes_(bytes) {}
+    std::int64_t FreePhysicalMemory() const override { return bytes_; }
+
+private:
+    std::int64_t bytes_;
+};
+
+TEST(HostileFiles, FileThatShrinksOrGrowsWhileReadCountsWhatIsThere) {
+    std::vector<std::int16_t> values(200000, 100); // more than the reader buffers ahead
+    values[10] = 3000;                             // kept
+    values[150000] = 30000;                        // cut off when the file shrinks
+    const auto bytes = WavBuilder{}.Samples16(values).Bytes();
+    const FreeMemory whole(kFreeMemoryCap), blockwise(0);
+    for (const Platform* platform :
+         {static_cast<const Platform*>(&whole), static_cast<const Platform*>(&blockwise)}) {
+        for (const bool shrink : {true, false}) {
+            SCOPED_TRACE(shrink ? "shrinks" : "grows");
+            test::TempDir dir;
+            const std::string path = dir.Write("moving.wav", bytes);
+            AnalysisState state;
+            state.System = platform;
+            ChangingView view(state, [&] {
+                if (shrink) {
+                    ASSERT_EQ(::truncate(path.c_str(), 44 + 20000 * 4), 0); // 20000 frames left
+                } else {
+                    std::ofstream(path, std::ios::binary | std::ios::app)
+                        << std::string(4000, '\x7F'); // beyond the data: not counted
+                }
+            });
+            state.SelectedFiles = {path};
+            RunAnalysis(state, view);
+            const std::string max = shrink ? "9.16%" : "91.55%";
+            EXPECT_NE(state.ResultText.find("1\t0.00%\t0.000\t" + max), std::string::npos)
+                << state.ResultText;
+        }
+    }
+}
+
+TEST(HostileFiles, HeaderFieldsAtTheirExtremesNeverBreakTheReport) {
+    const std::int64_t extremes[] = {0, -1, 32767, -32768, 2147483647, -2147483648LL};
+    const std::vector<std::function<void(WavBuilder&, std::int64_t)>> fields = {
+        [](WavBuilder& b, std::int64_t v) { b.FmtChunkLen = static_cast<std::int32_t>(v); },
+        [](WavBuilder& b, std::int64_t v) { b.FormatTag = static_cast<std::int16_t>(v); },
+        [](WavBuilder& b, std::int64_t v) { b.Channels = static_cast<std::int16_t>(v); },
+        [](WavBuilder& b, std::int64_t v) { b.SampleRate = static_cast<std::int32_t>(v); },
+        [](WavBuilder& b, std::int64_t v) { b.ByteRate = static_cast<std::int32_t>(v); },
+        [](WavBuilder& b, std::int64_t v) { b.BlockAlign = static_cast<std::int16_t>(v); },
+        [](WavBuilder& b, std::int64_t v) { b.BitsPerSample = static_cast<std::int16_t>(v); },
+        [](WavBuilder& b, std::int64_t v) { b.DataLen = static_cast<std::uint32_t>(v); },
+        [](WavBuilder& b, std::int64_t v) { b.RiffLen = static_cast<std::uint32_t>(v); },
+    };
+    test::TempDir dir;
+    AnalysisState state;
+    test::RecordingView view(state);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        for (const std::int64_t value : extremes) {
+            WavBuilder b;
+            b.Samples16(std::vector<std::int16_t>(301, -32768));
+            fields[f](b, value);
+            state.SelectedFiles.push_back(
+                dir.Write("f" + std::to_string(f) + "_" + std::to_string(value) + ".wav", b.Bytes()));
+        }
+    }
+    state.LastFileIndex = static_cast<std::int32_t>(state.SelectedFiles.size()) - 1;
+    RunAnalysis(state, view);
+    for (const std::string& path : state.SelectedFiles) {
+        SCOPED_TRACE(path);
+        const std::string report = ReportOf(state.ResultText, path);
+        EXPECT_NE(report.find("Calculation time = "), std::string::npos) << report;
+        for (const char* bad : {"nan", "inf", "-0.00%"}) {
+            EXPECT_EQ(report.find(bad), std::string::npos) << report;
+        }
+    }
+    EXPECT_EQ(state.FailedFiles, 0);
+}
+
+TEST(HostileFiles, StreamedLengthPlaceholderMeansToTheEndOfTheFile) {
+    test::TempDir dir;
+    WavBuilder b;
+    b.RiffLen = 0xFFFFFFFF;
+    b.DataLen = 0xFFFFFFFF;
+    const std::string path = dir.Write("huge.wav", b.Bytes());
+    constexpr std::uint64_t kSize = 5ULL << 30; // more than a 32-bit length can say
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kSize)), 0);
+    AnalysisState state;
+    test::RecordingView view(state);
+    state.SelectedFiles = {path};
+    AnalyzeHeader(state, view, 0);
+    EXPECT_EQ(state.ResultText,
+              "Filename:\t" + path +
+                  "\r\nFilelength:\t5120.000 MB\r\n4294967295\r\nNr of channels:\t2 (Stereo)\r\n"
+                  "Sample frequ.:\t44100 Hz\r\nResolution:\t16 bit\r\n"
+                  "Length of file:\t507:15 (Min:Sec)\r\n");
+    EXPECT_EQ(state.FrameCount, static_cast<std::int64_t>((kSize - 44) / 4));
+    EXPECT_EQ(state.SampleBytes, kSize - 44);
+}
+
+TEST(HostileFiles, HugeFormatChunkLengthRunsIntoTheEnd) {
+    test::TempDir dir;
+    WavBuilder b;
+    b.FmtChunkLen = 2147483647;
+    b.Samples16({1, 2, 3, 4});
+    AnalysisState state;
+    test::RecordingView view(state);
+    state.SelectedFiles = {dir.Write("f.wav", b.Bytes())};
+    RunAnalysis(state, view);
+    EXPECT_NE(state.ResultText.find("No data chuk found!\r\n"), std::string::npos);
+    EXPECT_NE(state.ResultText.find("1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace pelarion

@@ -137,8 +137,10 @@ bool DataFile::Refill() {
 std::size_t DataFile::Read(void* dst, std::size_t count) {
     auto* out = static_cast<std::uint8_t*>(dst);
     std::size_t done = std::min(count, end_ - pos_);
-    std::memcpy(out, buffer_.data() + pos_, done);
-    pos_ += done;
+    if (done > 0) { // an empty destination may be a null pointer
+        std::memcpy(out, buffer_.data() + pos_, done);
+        pos_ += done;
+    }
     if (done < count && fd_ >= 0) {
         if (count - done >= buffer_.size()) {
             done += ReadDirect(out + done, count - done);

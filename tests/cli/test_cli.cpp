@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -46,14 +47,17 @@ TEST(Cli, TenSecondStereoFileGivesHeaderAndTable) {
     const std::string path = dir.Write("ten.wav", b.Bytes());
     const Result r = RunCli("'" + path + "'", dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
+    // The calculation time is whatever the machine took.
+    const std::string out =
+        std::regex_replace(r.out, std::regex("time = [0-9]+\\.[0-9]{2} sec"), "time = T sec");
+    EXPECT_EQ(out,
               "Filename:\t" + path +
                   "\r\nFilelength:\t1.682 MB\r\nNr of channels:\t2 (Stereo)\r\nSample frequ.:\t44100 Hz\r\n"
                   "Resolution:\t16 bit\r\nLength of file:\t00:10 (Min:Sec)\r\n"
                   "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms\r\n"
                   "1\t0.00%\t0.000\t50.00%\t0.000\t0.00%\t0.08%\r\n"
                   "2\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%\r\n"
-                  "Calculation time = 0.00 sec.\r\n\r\n");
+                  "Calculation time = T sec.\r\n\r\n");
     EXPECT_EQ(r.err, "WAV-file has no PCM format ( 3  instead of 1)\n");
 }
 

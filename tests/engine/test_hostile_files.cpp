@@ -2,6 +2,7 @@
 #include "analysis_run.h"
 #include "analysis_state.h"
 #include "recording_view.h"
+#include "sample_stats.h"
 #include "wav_builder.h"
 #include "wav_header.h"
 
@@ -195,6 +196,35 @@ TEST(HostileFiles, HugeFormatChunkLengthRunsIntoTheEnd) {
     RunAnalysis(state, view);
     EXPECT_NE(state.ResultText.find("No data chuk found!\r\n"), std::string::npos);
     EXPECT_NE(state.ResultText.find("1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%\r\n"), std::string::npos);
+}
+
+// Inputs the fuzzer found, each analysed from memory in both scans.
+TEST(HostileFiles, FuzzFindings) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Row rows[] = {
+        // A data length of 0xFE000010 with no sample byte: an empty whole-file buffer.
+        {"empty_whole_buffer",
+         {0x52, 0x49, 0x46, 0x46, 0x34, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6d, 0x74,
+          0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x44, 0xac, 0x00, 0x00, 0x10, 0x41,
+          0x57, 0x00, 0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x10, 0x00, 0x00, 0xfe}},
+    };
+    const FreeMemory whole(kFreeMemoryCap), blockwise(0);
+    for (const Row& row : rows) {
+        for (const Platform* platform :
+             {static_cast<const Platform*>(&whole), static_cast<const Platform*>(&blockwise)}) {
+            SCOPED_TRACE(row.name);
+            AnalysisState state;
+            state.System = platform;
+            test::RecordingView view(state);
+            state.DataFile.OpenMemory(row.bytes);
+            ReportHeader(state, view, "fuzz.wav");
+            AnalyzeSamples(state, view);
+            EXPECT_EQ(state.ResultText.substr(state.ResultText.size() - 4), "\r\n\r\n");
+        }
+    }
 }
 
 } // namespace

@@ -49,7 +49,10 @@ std::vector<std::uint8_t> WavBuilder::Bytes() const {
     PutLE(out, static_cast<std::uint16_t>(FormatTag), 2);
     PutLE(out, static_cast<std::uint16_t>(Channels), 2);
     PutLE(out, static_cast<std::uint32_t>(SampleRate), 4);
-    PutLE(out, static_cast<std::uint32_t>(ByteRate.value_or(blockAlign * SampleRate)), 4);
+    PutLE(out,
+          static_cast<std::uint32_t>(ByteRate.value_or(static_cast<std::int32_t>(
+              static_cast<std::uint32_t>(blockAlign) * static_cast<std::uint32_t>(SampleRate)))),
+          4);
     PutLE(out, static_cast<std::uint16_t>(blockAlign), 2);
     PutLE(out, static_cast<std::uint16_t>(BitsPerSample), 2);
     out.insert(out.end(), FmtExtra.begin(), FmtExtra.end());

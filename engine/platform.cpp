@@ -11,17 +11,17 @@
 
 namespace pelarion {
 
-std::int64_t ParseMemAvailable(const char* meminfo) {
+std::int64_t FreeMemoryFromMeminfo(const char* meminfo) {
     const char* line = std::strstr(meminfo, "MemAvailable:");
     if (line == nullptr) {
-        return -1;
+        return 0;
     }
     char* end = nullptr;
     const long long kib = std::strtoll(line + std::strlen("MemAvailable:"), &end, 10);
-    if (end == line || kib < 0) {
-        return -1;
+    if (end == line + std::strlen("MemAvailable:") || kib <= 0) {
+        return 0;
     }
-    return static_cast<std::int64_t>(kib);
+    return kib > kFreeMemoryCap / 1024 ? kFreeMemoryCap : std::min<std::int64_t>(kib * 1024, kFreeMemoryCap);
 }
 
 std::int64_t Platform::FreePhysicalMemory() const {
@@ -33,11 +33,7 @@ std::int64_t Platform::FreePhysicalMemory() const {
     }
     std::stringstream text;
     text << meminfo.rdbuf();
-    const std::int64_t kib = ParseMemAvailable(text.str().c_str());
-    if (kib < 0) {
-        return 0;
-    }
-    return kib > kFreeMemoryCap / 1024 ? kFreeMemoryCap : std::min(kib * 1024, kFreeMemoryCap);
+    return FreeMemoryFromMeminfo(text.str().c_str());
 }
 
 double Platform::ClockSeconds() const {

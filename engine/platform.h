@@ -20,7 +20,8 @@ public:
 // Largest free-memory figure the whole-file decision works with.
 inline constexpr std::int64_t kFreeMemoryCap = 2147483647;
 
-// Reads MemAvailable (in kB) from a /proc/meminfo text; -1 when it is not there.
-std::int64_t ParseMemAvailable(const char* meminfo);
+// Free memory in bytes from the text of /proc/meminfo (its MemAvailable line, in kB), capped at
+// kFreeMemoryCap; 0 when the line is missing or unreadable.
+std::int64_t FreeMemoryFromMeminfo(const char* meminfo);
 
 } // namespace pelarion

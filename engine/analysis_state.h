@@ -30,6 +30,8 @@ struct AnalysisState {
     std::int32_t SampleRate = 0;
     // 64-bit: an 8-bit file of more than 2 GiB has more frames than a 32-bit count holds.
     std::int64_t FrameCount = 0;
+    // The samples are IEEE floating point (format code 3, or extensible with that sub-format).
+    bool FloatSamples = false;
 
     // Sample bytes the header announced after "data" (0 when none was found); the scan never reads past
     // them, nor past the end of the file.

@@ -53,6 +53,8 @@ WaveHeader DecodeHeader(const std::uint8_t* b) {
 }
 
 constexpr std::uint32_t kDataTag = 0x64617461; // "data", oldest byte in the high bits
+constexpr std::int16_t kFormatFloat = 3;
+constexpr std::int16_t kFormatExtensible = -2; // 0xFFFE
 // Data lengths that streaming writers leave in place of the real one.
 constexpr std::uint32_t kLengthUnknown = 0xFFFFFFFF;
 constexpr std::uint32_t kLengthUnknownAlt = 0x7FFFF000;
@@ -152,9 +154,20 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     }
 
     // The rest of the format chunk; a huge length simply runs into the end of the file.
+    // Its first bytes are kept: an extensible format names its sample type there.
+    std::uint8_t extension[10] = {};
     if (head.fmt_ChunkLen > 16) {
-        file.Skip(static_cast<std::uint64_t>(head.fmt_ChunkLen) - 16);
+        const auto rest = static_cast<std::uint64_t>(head.fmt_ChunkLen) - 16;
+        const std::size_t kept =
+            file.Read(extension, static_cast<std::size_t>(std::min<std::uint64_t>(rest, 10)));
+        if (kept == sizeof extension) {
+            file.Skip(rest - kept);
+        }
     }
+    // IEEE float samples: format code 3, or the extensible format (0xFFFE) with sub-format 3.
+    state.FloatSamples =
+        head.FormatTag == kFormatFloat || (head.FormatTag == kFormatExtensible && head.fmt_ChunkLen >= 26 &&
+                                           extension[8] == 3 && extension[9] == 0);
 
     // Byte-wise search for "data": chunks in between are passed over without reading their lengths.
     std::uint32_t window = 0;

@@ -1,9 +1,212 @@
 #include "frm_sel.h"
 
+#include "analysis_run.h"
+#include "analysis_state.h"
+#include "dialog_font.h"
+#include "dir_list.h"
+#include "drive_list.h"
+#include "file_list.h"
+#include "folder_listing.h"
+#include "twips.h"
+#include "window_placement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The folder a new dialog starts in: the process's current directory, or, when that has gone or can no
+// longer be read, the nearest folder above it that can, else the home folder.
+QString StartFolder() {
+    QString why;
+    QString folder = QDir::currentPath();
+    while (!folder.isEmpty()) {
+        if (CanReadFolder(folder, why)) {
+            return folder;
+        }
+        if (QDir(folder).isRoot()) {
+            break;
+        }
+        folder = QDir::cleanPath(folder + QStringLiteral("/.."));
+    }
+    return CanReadFolder(QDir::homePath(), why) ? QDir::homePath() : QDir::rootPath();
+}
+
+} // namespace
+
 frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidget* parent)
     : QDialog(parent), m_state(state), m_view(view) {
     setObjectName(QStringLiteral("frmSel"));
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Select WAV-file"));
+    // Fixed frame: a close button, no minimize or maximize button, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(DialogFont(8.25, true));
+
+    const double dpi = LogicalDpi(this);
+    setFixedSize(TwipsSize(7965, 4830, dpi));
+
+    cmdDisp = new QPushButton(QStringLiteral("OK"), this);
+    cmdDisp->setObjectName(QStringLiteral("cmdDisp"));
+    cmdDisp->setGeometry(TwipsRect(120, 4200, 1575, 495, dpi));
+    cmdDisp->setDefault(true);
+
+    cmdEsc = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
+    cmdEsc->setGeometry(TwipsRect(1920, 4200, 1455, 495, dpi));
+
+    Drive1 = new DriveList(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setGeometry(TwipsRect(120, 120, 3255, 315, dpi));
+
+    Dir1 = new DirList(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setGeometry(TwipsRect(120, 600, 3255, 3465, dpi));
+
+    File1 = new FileList(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setGeometry(TwipsRect(3600, 120, 4215, 4515, dpi));
+
+    setTabOrder(cmdDisp, cmdEsc);
+    setTabOrder(cmdEsc, Drive1);
+    setTabOrder(Drive1, Dir1);
+    setTabOrder(Dir1, File1);
+
+    // The lists start from the process's current directory.
+    const QString start = StartFolder();
+    Drive1->setDrive(start);
+    QString why;
+    Dir1->setPath(start, Drive1->rootOf(start), why);
+    File1->setPath(start);
+    QDir::setCurrent(start);
+
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSel::Drive1_Change);
+    connect(Dir1, &QListWidget::itemDoubleClicked, this, &frmSel::Dir1_DblClick);
+    connect(File1, &QListWidget::itemDoubleClicked, this, &frmSel::File1_DblClick);
+    connect(cmdDisp, &QPushButton::clicked, this, &frmSel::cmdDisp_Click);
+    connect(cmdEsc, &QPushButton::clicked, this, &frmSel::cmdEsc_Click);
+
+    Form_Load();
+
+    // Centred on the screen; the frame it will get is foreseen from the main window's.
+    const QMargins frame = FrameMargins(parentWidget() != nullptr ? parentWidget()->window() : nullptr);
+    const QSize outer = size().grownBy(frame);
+    const QScreen* screen = this->screen();
+    if (screen != nullptr) {
+        move(CentredOver(screen->availableGeometry(), outer));
+    }
+    cmdDisp->setFocus();
 }
 
 frmSel::~frmSel() = default;
+
+void frmSel::keyPressEvent(QKeyEvent* event) {
+    // Escape does not cancel this dialog.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmSel::Form_Load() {
+    if (!m_state.FirstOpen || m_state.AppFolder.empty()) {
+        return;
+    }
+    const QString appFolder = QDir::cleanPath(QFile::decodeName(m_state.AppFolder.c_str()));
+    Drive1->setDrive(appFolder); // runs Drive1_Change when the drive changes
+    SetDir1Path(appFolder);
+}
+
+void frmSel::Drive1_Change() {
+    const QString root = Drive1->drive();
+    // The drive's current directory: the process's one if it lies on that drive, else the drive's root.
+    const QString current = QDir::currentPath();
+    QString why;
+    const QString folder = Drive1->rootOf(current) == root && CanReadFolder(current, why) ? current : root;
+    const bool ready = CanReadFolder(folder, why);
+    if (!ready) {
+        ShowFailure(
+            QStringLiteral("The drive %1 is not ready: %2.").arg(QDir::toNativeSeparators(root), why));
+    }
+    if (ready && SetDir1Path(folder)) {
+        QDir::setCurrent(Dir1->path());
+        return;
+    }
+    // The drive list goes back to the drive of the folder still shown.
+    const QSignalBlocker quiet(Drive1);
+    Drive1->setDrive(Dir1->path());
+}
+
+void frmSel::Dir1_Change() {
+    File1->setPath(Dir1->path());
+    QDir::setCurrent(Dir1->path());
+    // A folder can hold the mount point of another volume; the drive list follows onto it.
+    const QSignalBlocker quiet(Drive1);
+    Drive1->setDrive(Dir1->path());
+}
+
+void frmSel::Dir1_DblClick(QListWidgetItem* item) {
+    SetDir1Path(DirList::entryPath(item));
+}
+
+void frmSel::File1_DblClick() {
+    cmdDisp_Click();
+}
+
+void frmSel::cmdDisp_Click() {
+    std::vector<std::string> chosen;
+    for (int row = 0; row < File1->count(); ++row) {
+        if (File1->item(row)->isSelected()) {
+            chosen.push_back(QFile::encodeName(File1->fullPath(row)).toStdString());
+        }
+    }
+    if (chosen.empty()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Message"),
+                        QStringLiteral("You must at least select 1 valid file!"), QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    // The dialog goes before the analysis starts. Closing it schedules its deletion, so only locals are
+    // used from here on.
+    pelarion::AnalysisState& state = m_state;
+    pelarion::ResultView& view = m_view;
+    state.SelectedFiles = std::move(chosen);
+    state.LastFileIndex = static_cast<std::int32_t>(state.SelectedFiles.size()) - 1;
+    close();
+    pelarion::RunAnalysis(state, view);
+}
+
+void frmSel::cmdEsc_Click() {
+    m_state.LastFileIndex = 0;
+    close();
+}
+
+bool frmSel::SetDir1Path(const QString& folder) {
+    if (folder.isEmpty() || folder == Dir1->path()) {
+        return true;
+    }
+    QString why;
+    if (!Dir1->setPath(folder, Drive1->rootOf(folder), why)) {
+        ShowFailure(
+            QStringLiteral("The folder %1 cannot be read: %2.").arg(QDir::toNativeSeparators(folder), why));
+        return false;
+    }
+    Dir1_Change();
+    return true;
+}
+
+void frmSel::ShowFailure(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, this);
+    box.exec();
+}

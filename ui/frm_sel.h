@@ -2,19 +2,49 @@
 
 #include <QDialog>
 
+class QListWidgetItem;
+class QPushButton;
+class DirList;
+class DriveList;
+class FileList;
+
 namespace pelarion {
 struct AnalysisState;
 class ResultView;
 } // namespace pelarion
 
 // The file selection dialog: drive, folder and file lists; OK analyses the chosen files.
+// While it is open, the process's current directory is the folder it shows, and a new dialog starts
+// there (in the program's folder until the first analysis has started). It deletes itself when closed.
 class frmSel : public QDialog {
     Q_OBJECT
 public:
     explicit frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidget* parent = nullptr);
     ~frmSel() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void Form_Load();
+    void Drive1_Change();
+    void Dir1_Change();
+    void Dir1_DblClick(QListWidgetItem* item);
+    void File1_DblClick();
+    void cmdDisp_Click();
+    void cmdEsc_Click();
+
+    // Shows a folder in the directory list and runs Dir1_Change when the folder changes. A folder that
+    // cannot be read is reported and nothing changes.
+    bool SetDir1Path(const QString& folder);
+    void ShowFailure(const QString& text);
+
     pelarion::AnalysisState& m_state;
     pelarion::ResultView& m_view;
+
+    QPushButton* cmdDisp;
+    QPushButton* cmdEsc;
+    DriveList* Drive1;
+    DirList* Dir1;
+    FileList* File1;
 };

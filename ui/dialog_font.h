@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+// The sans serif the windows are designed for. Where it is not installed, the list falls back to
+// fonts of about the same width, and last to the system's own sans serif.
+inline QFont DialogFont(double pointSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}

@@ -1,0 +1,95 @@
+#include "dir_list.h"
+
+#include "folder_listing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+constexpr int DepthRole = Qt::UserRole + 1;
+
+// Indents each entry by its depth in the folder tree.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.setLeft(option.rect.left() + Indent(option, index));
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += Indent(option, index);
+        return size;
+    }
+
+private:
+    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+        return index.data(DepthRole).toInt() * option.fontMetrics.averageCharWidth() * 2;
+    }
+};
+
+// The folders from the root down to `folder`, as full paths; just the root when the folder does not
+// lie below it.
+QStringList FolderChain(const QString& root, const QString& folder) {
+    QStringList chain{root};
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    if (folder == root || !folder.startsWith(prefix)) {
+        return chain;
+    }
+    QString path = root;
+    for (const QString& name : folder.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path = QDir::fromNativeSeparators(JoinPath(path, name));
+        chain.append(path);
+    }
+    return chain;
+}
+
+} // namespace
+
+DirList::DirList(QWidget* parent) : QListWidget(parent) {
+    setItemDelegate(new IndentDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+DirList::~DirList() = default;
+
+bool DirList::setPath(const QString& folder, const QString& driveRoot, QString& why) {
+    FolderListing listing;
+    if (!ReadFolder(folder, listing, why)) {
+        return false;
+    }
+    const QStringList chain = FolderChain(driveRoot, folder);
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    clear();
+    QListWidgetItem* shown = nullptr;
+    for (qsizetype depth = 0; depth < chain.size(); ++depth) {
+        const QString& path = chain[depth];
+        const QString text = depth == 0 ? QDir::toNativeSeparators(path) : path.section(QLatin1Char('/'), -1);
+        shown = new QListWidgetItem(openIcon, text, this);
+        shown->setData(PathRole, path);
+        shown->setData(DepthRole, static_cast<int>(depth));
+    }
+    for (const QString& name : listing.Folders) {
+        auto* item = new QListWidgetItem(closedIcon, name, this);
+        item->setData(PathRole, QDir::fromNativeSeparators(JoinPath(folder, name)));
+        item->setData(DepthRole, static_cast<int>(chain.size()));
+    }
+    setCurrentItem(shown);
+    scrollToItem(shown);
+    m_path = folder;
+    return true;
+}
+
+QString DirList::entryPath(const QListWidgetItem* item) {
+    return item != nullptr ? item->data(PathRole).toString() : QString();
+}

@@ -1,0 +1,132 @@
+#include "drive_list.h"
+
+#include "natural_sort.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace {
+
+// File systems that hold no user files: kernel interfaces, memory-backed scratch space, sealed images.
+bool IsPseudoFileSystem(const QByteArray& type) {
+    static const QSet<QByteArray> pseudo = {
+        "autofs", "binfmt_misc", "bpf",      "cgroup",          "cgroup2",    "configfs",  "debugfs",
+        "devpts", "devtmpfs",    "efivarfs", "fusectl",         "hugetlbfs",  "mqueue",    "nsfs",
+        "proc",   "pstore",      "ramfs",    "rpc_pipefs",      "securityfs", "selinuxfs", "squashfs",
+        "sysfs",  "tmpfs",       "tracefs",  "fuse.gvfsd-fuse", "fuse.portal"};
+    return pseudo.contains(type);
+}
+
+// Whether `path` is `folder` or lies below it, comparing whole path components.
+bool IsWithin(const QString& path, const QString& folder) {
+    if (path == folder) {
+        return true;
+    }
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+// Where removable media and other disks are mounted.
+bool IsMediaMount(const QString& root) {
+    for (const char* folder : {"/media", "/run/media", "/mnt"}) {
+        if (IsWithin(root, QString::fromLatin1(folder))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QList<Drive> BrowsableDrives(const QList<MountedVolume>& mounts, const QString& homeRoot) {
+    const QString systemRoot = QDir::rootPath();
+    QList<Drive> drives;
+    for (const MountedVolume& mount : mounts) {
+        const bool wanted = mount.Root == systemRoot || mount.Root == homeRoot ||
+                            (IsMediaMount(mount.Root) && !IsPseudoFileSystem(mount.FileSystemType));
+        if (!wanted) {
+            continue;
+        }
+        // A folder mounted on twice shows the later mount.
+        const auto same = std::find_if(drives.begin(), drives.end(),
+                                       [&](const Drive& drive) { return drive.Root == mount.Root; });
+        if (same != drives.end()) {
+            same->Name = mount.Name;
+        } else {
+            drives.append({mount.Root, mount.Name});
+        }
+    }
+    if (std::none_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.Root == systemRoot; })) {
+        drives.append({systemRoot, QString()});
+    }
+    const auto rank = [&](const Drive& drive) {
+        return drive.Root == systemRoot ? 0 : drive.Root == homeRoot ? 1 : 2;
+    };
+    std::stable_sort(drives.begin(), drives.end(), [&](const Drive& a, const Drive& b) {
+        if (rank(a) != rank(b)) {
+            return rank(a) < rank(b);
+        }
+        return NaturalLess(a.Root, b.Root);
+    });
+    return drives;
+}
+
+QList<MountedVolume> MountedVolumes() {
+    QList<MountedVolume> mounts;
+    for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
+        if (!info.isValid()) {
+            continue;
+        }
+        QString name = info.name();
+        if (name.isEmpty()) {
+            name = QFileInfo(QString::fromLocal8Bit(info.device())).fileName();
+        }
+        mounts.append({info.rootPath(), info.fileSystemType(), name});
+    }
+    return mounts;
+}
+
+QString DriveRootOf(const QString& path, const QList<Drive>& drives) {
+    QString best = QDir::rootPath();
+    for (const Drive& drive : drives) {
+        if (IsWithin(path, drive.Root) && drive.Root.size() > best.size()) {
+            best = drive.Root;
+        }
+    }
+    return best;
+}
+
+QString DriveText(const Drive& drive) {
+    const QString root = QDir::toNativeSeparators(drive.Root);
+    return drive.Name.isEmpty() ? root : root + QStringLiteral(" [") + drive.Name + QLatin1Char(']');
+}
+
+DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+    const QString homeRoot = QStorageInfo(QDir::homePath()).rootPath();
+    for (const Drive& drive : BrowsableDrives(MountedVolumes(), homeRoot)) {
+        addDrive(drive);
+    }
+}
+
+DriveList::~DriveList() = default;
+
+void DriveList::addDrive(const Drive& drive) {
+    m_drives.append(drive);
+    addItem(DriveText(drive), drive.Root);
+}
+
+QString DriveList::drive() const {
+    return currentData().toString();
+}
+
+void DriveList::setDrive(const QString& path) {
+    setCurrentIndex(findData(rootOf(path)));
+}
+
+QString DriveList::rootOf(const QString& path) const {
+    return DriveRootOf(path, m_drives);
+}

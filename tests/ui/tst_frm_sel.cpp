@@ -226,15 +226,16 @@ void TstFrmSel::init() {
 
 void TstFrmSel::cleanup() {
     DeleteClosedWindows();
-    // Every dialog a test opened has closed and deleted itself.
     const auto leftOver = m_main->findChildren<frmSel*>();
     qDeleteAll(leftOver);
-    QVERIFY(leftOver.isEmpty());
-    QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{m_main.get()});
     QDir::setCurrent(m_originalCurrent);
     m_view.reset();
     m_state.reset();
     m_temp.reset();
+    // Every dialog a test opened has closed and deleted itself (a test that failed half-way may have
+    // left its dialog open).
+    QVERIFY(leftOver.isEmpty() || QTest::currentTestFailed());
+    QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{m_main.get()});
 }
 
 frmSel* TstFrmSel::Open() {

@@ -53,7 +53,9 @@ frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidg
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(DialogFont(8.25, true));
 
-    const double dpi = LogicalDpi(this);
+    // Laid out for, and centred on, the screen of the main window.
+    QWidget* mainWindow = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    const double dpi = LogicalDpi(mainWindow != nullptr ? mainWindow : this);
     setFixedSize(TwipsSize(7965, 4830, dpi));
 
     cmdDisp = new QPushButton(QStringLiteral("OK"), this);
@@ -98,12 +100,10 @@ frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidg
 
     Form_Load();
 
-    // Centred on the screen; the frame it will get is foreseen from the main window's.
-    const QMargins frame = FrameMargins(parentWidget() != nullptr ? parentWidget()->window() : nullptr);
-    const QSize outer = size().grownBy(frame);
-    const QScreen* screen = this->screen();
-    if (screen != nullptr) {
-        move(CentredOver(screen->availableGeometry(), outer));
+    // The frame the dialog will get is foreseen from the main window's.
+    const QSize outer = size().grownBy(FrameMargins(mainWindow));
+    if (const QScreen* home = mainWindow != nullptr ? mainWindow->screen() : screen(); home != nullptr) {
+        move(CentredOver(home->availableGeometry(), outer));
     }
     cmdDisp->setFocus();
 }
@@ -111,7 +111,7 @@ frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidg
 frmSel::~frmSel() = default;
 
 void frmSel::keyPressEvent(QKeyEvent* event) {
-    // Escape does not cancel this dialog.
+    // Cancel is not bound to Escape, and the dialog has no other use for it.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;

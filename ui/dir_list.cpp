@@ -2,7 +2,6 @@
 
 #include "folder_listing.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QStyle>
 #include <QStyledItemDelegate>

@@ -30,7 +30,7 @@ QLabel* AddLabel(QWidget* box, const char* name, const QString& text, double poi
 
 // Keeps a label's left and top edges and fits its size to its text.
 void PlaceSizedToText(QLabel* label, double left, double top, double dpi) {
-    label->move(TwipsToPixels(left, dpi), TwipsToPixels(top, dpi));
+    label->move(pelarion::TwipsToPixels(left, dpi), pelarion::TwipsToPixels(top, dpi));
     label->adjustSize();
 }
 
@@ -56,18 +56,18 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(DialogFont(8.25, true));
 
-    const double dpi = LogicalDpi(mainWindow != nullptr ? mainWindow : this);
-    setFixedSize(TwipsSize(4545, 3465, dpi));
+    const double dpi = pelarion::LogicalDpi(mainWindow != nullptr ? mainWindow : this);
+    setFixedSize(pelarion::TwipsSize(4545, 3465, dpi));
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(TwipsRect(1440, 2640, 1575, 495, dpi));
+    cmdOK->setGeometry(pelarion::TwipsRect(1440, 2640, 1575, 495, dpi));
 
     // The picture box sizes itself to its picture and takes the focus after OK.
     Bild1 = new QLabel(this);
     Bild1->setObjectName(QStringLiteral("Bild1"));
     Bild1->setFocusPolicy(Qt::StrongFocus);
-    Bild1->setGeometry(TwipsRect(240, 240, 480, 480, dpi));
+    Bild1->setGeometry(pelarion::TwipsRect(240, 240, 480, 480, dpi));
     if (const QPixmap picture = ProgramPicture(mainWindow); !picture.isNull()) {
         Bild1->setPixmap(picture);
         Bild1->resize(picture.deviceIndependentSize().toSize());
@@ -79,7 +79,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     // The description keeps its size and wraps at word boundaries.
     Bezeichnung1 = AddLabel(this, "Bezeichnung1", QStringLiteral("statistical analysis of WAV-files"), 9.75);
     Bezeichnung1->setWordWrap(true);
-    Bezeichnung1->setGeometry(TwipsRect(1080, 840, 2415, 495, dpi));
+    Bezeichnung1->setGeometry(pelarion::TwipsRect(1080, 840, 2415, 495, dpi));
 
     txtAbout2 = AddLabel(this, "txtAbout2", QStringLiteral("by"), 9.75);
     PlaceSizedToText(txtAbout2, 2160, 1440, dpi);

@@ -55,29 +55,29 @@ frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidg
 
     // Laid out for, and centred on, the screen of the main window.
     QWidget* mainWindow = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    const double dpi = LogicalDpi(mainWindow != nullptr ? mainWindow : this);
-    setFixedSize(TwipsSize(7965, 4830, dpi));
+    const double dpi = pelarion::LogicalDpi(mainWindow != nullptr ? mainWindow : this);
+    setFixedSize(pelarion::TwipsSize(7965, 4830, dpi));
 
     cmdDisp = new QPushButton(QStringLiteral("OK"), this);
     cmdDisp->setObjectName(QStringLiteral("cmdDisp"));
-    cmdDisp->setGeometry(TwipsRect(120, 4200, 1575, 495, dpi));
+    cmdDisp->setGeometry(pelarion::TwipsRect(120, 4200, 1575, 495, dpi));
     cmdDisp->setDefault(true);
 
     cmdEsc = new QPushButton(QStringLiteral("Cancel"), this);
     cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
-    cmdEsc->setGeometry(TwipsRect(1920, 4200, 1455, 495, dpi));
+    cmdEsc->setGeometry(pelarion::TwipsRect(1920, 4200, 1455, 495, dpi));
 
     Drive1 = new DriveList(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->setGeometry(TwipsRect(120, 120, 3255, 315, dpi));
+    Drive1->setGeometry(pelarion::TwipsRect(120, 120, 3255, 315, dpi));
 
     Dir1 = new DirList(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setGeometry(TwipsRect(120, 600, 3255, 3465, dpi));
+    Dir1->setGeometry(pelarion::TwipsRect(120, 600, 3255, 3465, dpi));
 
     File1 = new FileList(this);
     File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(TwipsRect(3600, 120, 4215, 4515, dpi));
+    File1->setGeometry(pelarion::TwipsRect(3600, 120, 4215, 4515, dpi));
 
     setTabOrder(cmdDisp, cmdEsc);
     setTabOrder(cmdEsc, Drive1);

@@ -1,30 +1,31 @@
 #pragma once
 
-#include <QGuiApplication>
 #include <QRect>
-#include <QScreen>
 #include <QSize>
-#include <QWidget>
 
-#include <cmath>
+class QWidget;
 
-// Window geometry is laid out in twips, 1440 to the inch, and converted to pixels with the logical
-// resolution of the screen the window is on.
+namespace pelarion {
 
-inline double LogicalDpi(const QWidget* widget) {
-    const QScreen* screen = widget != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
-}
+// Window geometry is measured in twips: 1440 to the inch, so 15 to a pixel at 96 dots per inch.
+inline constexpr double kTwipsPerInch = 1440.0;
 
-inline int TwipsToPixels(double twips, double dpi) {
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
+// Pixels for a length in twips at the given logical dots per inch, rounded to the nearest pixel.
+int TwipsToPixels(double twips, double dotsPerInch);
+// Twips for a length in pixels at the given logical dots per inch.
+double PixelsToTwips(int pixels, double dotsPerInch);
 
-inline QSize TwipsSize(double width, double height, double dpi) {
-    return {TwipsToPixels(width, dpi), TwipsToPixels(height, dpi)};
-}
+// The same on the screen that shows the widget: across (X) and down (Y) use that screen's logical
+// dots per inch in each direction.
+int TwipsToPixelsX(const QWidget& widget, double twips);
+int TwipsToPixelsY(const QWidget& widget, double twips);
+double PixelsToTwipsX(const QWidget& widget, int pixels);
+double PixelsToTwipsY(const QWidget& widget, int pixels);
 
-inline QRect TwipsRect(double left, double top, double width, double height, double dpi) {
-    return {TwipsToPixels(left, dpi), TwipsToPixels(top, dpi), TwipsToPixels(width, dpi),
-            TwipsToPixels(height, dpi)};
-}
+// Logical dots per inch of the widget's screen (the primary screen for none; 96 without a screen).
+double LogicalDpi(const QWidget* widget);
+// A size and a rectangle given in twips, in pixels.
+QSize TwipsSize(double width, double height, double dotsPerInch);
+QRect TwipsRect(double left, double top, double width, double height, double dotsPerInch);
+
+} // namespace pelarion

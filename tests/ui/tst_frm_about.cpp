@@ -94,7 +94,7 @@ void TstFrmAbout::centredOver() {
 void TstFrmAbout::window() {
     QPointer<frmAbout> box = Open();
     QCOMPARE(box->windowTitle(), QStringLiteral("About Pelarion"));
-    QCOMPARE(box->size(), TwipsSize(4545, 3465, LogicalDpi(box)));
+    QCOMPARE(box->size(), pelarion::TwipsSize(4545, 3465, pelarion::LogicalDpi(box)));
     QCOMPARE(box->minimumSize(), box->maximumSize());
     const Qt::WindowFlags flags = box->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -134,10 +134,10 @@ void TstFrmAbout::controls() {
     QFETCH(QString, text);
     QFETCH(double, points);
     QPointer<frmAbout> box = Open();
-    const double dpi = LogicalDpi(box);
+    const double dpi = pelarion::LogicalDpi(box);
     QWidget* control = Child(box, name);
     QVERIFY(control != nullptr);
-    const QRect designed = TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi);
+    const QRect designed = pelarion::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi);
     // Labels that size themselves keep their left and top edges.
     QCOMPARE(control->pos(), designed.topLeft());
     QCOMPARE(control->size(), sizedToText ? control->sizeHint() : designed.size());
@@ -193,7 +193,7 @@ void TstFrmAbout::programPicture() {
     const QPixmap shown = bild1->pixmap();
     QVERIFY(!shown.isNull());
     QCOMPARE(bild1->size(), shown.deviceIndependentSize().toSize());
-    QCOMPARE(bild1->pos(), TwipsRect(240, 240, 480, 480, LogicalDpi(box)).topLeft());
+    QCOMPARE(bild1->pos(), pelarion::TwipsRect(240, 240, 480, 480, pelarion::LogicalDpi(box)).topLeft());
     if (QImage(QStringLiteral(":/pelarion.png")).isNull()) {
         QCOMPARE(shown.toImage().pixelColor(16, 16), QColor(Qt::darkGreen));
     }

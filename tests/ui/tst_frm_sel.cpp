@@ -411,11 +411,11 @@ void TstFrmSel::layout() {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
     QPointer<frmSel> dialog = Open();
-    const double dpi = LogicalDpi(dialog);
-    QCOMPARE(dialog->size(), TwipsSize(7965, 4830, dpi));
+    const double dpi = pelarion::LogicalDpi(dialog);
+    QCOMPARE(dialog->size(), pelarion::TwipsSize(7965, 4830, dpi));
     auto* control = dialog->findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
+    QCOMPARE(control->geometry(), pelarion::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
     dialog->close();
 }
 

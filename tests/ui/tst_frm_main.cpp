@@ -1,0 +1,636 @@
+#include "analysis_run.h"
+#include "analysis_state.h"
+#include "frm_about.h"
+#include "frm_main.h"
+#include "frm_sel.h"
+#include "message_box_closer.h"
+#include "twips.h"
+#include "ui_test_main.h"
+#include "wav_builder.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QMargins>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+
+using pelarion::test::MessageBoxCloser;
+
+namespace {
+
+QSize Twips(const QWidget& widget, double across, double down) {
+    return {pelarion::TwipsToPixelsX(widget, across), pelarion::TwipsToPixelsY(widget, down)};
+}
+
+// The CR LF of the result text as the text box holds it.
+QString AsShown(const std::string& resultText) {
+    return QString::fromStdString(resultText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// For each band of one line height from the top of the surface: whether anything is drawn in it.
+// The surface is painted alone, without the text box that covers most of it.
+QList<bool> InkedLines(QWidget* surface, int lines) {
+    const int lineHeight = QFontMetrics(surface->font()).height();
+    QImage image(surface->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    surface->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    QList<bool> inked;
+    for (int line = 0; line < lines; ++line) {
+        bool ink = false;
+        for (int y = line * lineHeight; y < (line + 1) * lineHeight && y < image.height() && !ink; ++y) {
+            for (int x = 0; x < image.width() && !ink; ++x) {
+                ink = qGray(image.pixel(x, y)) < 128;
+            }
+        }
+        inked.append(ink);
+    }
+    return inked;
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++Paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Counts the close events of the widgets it watches.
+class CloseCounter : public QObject {
+public:
+    int Closes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            ++Closes;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Runs the event loop as the program does until something ends it, and returns its exit code. Gives
+// up with 99 when nothing has ended it after a long while.
+int RunUntilProgramEnds(const std::function<void()>& action) {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(20000);
+    QTimer::singleShot(0, qApp, action);
+    return QCoreApplication::exec();
+}
+
+// A stand-in for the desktop's opener: it writes the path it was given into "<itself>.opened".
+void WriteOpener(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.opened\"\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class tst_frm_main : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadsWithItsLook();
+    void menuBarHoldsFileThenHelp();
+    void menu_data();
+    void menu();
+
+    void opensCentredAtItsSize();
+    void minimumSize_data();
+    void minimumSize();
+    void marginsAfterResize_data();
+    void marginsAfterResize();
+
+    void showResultReplacesTextAndGoesToStart();
+    void copy_data();
+    void copy();
+    void copyKeepsEdits();
+    void ctrlCInTextBoxCopiesWholeText();
+    void ctrlXInTextBoxEndsProgram();
+    void closingEndsProgramWithDialogsOpen();
+    void openAndAboutShowOneWindowEach();
+
+    void busyPointer();
+    void diagnosticsAccumulate();
+    void refreshPaintsAtOnce();
+    void analysisRunShowsItsOutput();
+
+    void help_data();
+    void help();
+
+private:
+    QPlainTextEdit* txtOut() const { return m_window->findChild<QPlainTextEdit*>(QStringLiteral("txtOut")); }
+    QWidget* surface() const { return m_window->findChild<QWidget*>(QStringLiteral("surface")); }
+    QAction* action(const char* name) const { return m_window->findChild<QAction*>(QLatin1String(name)); }
+    // The text box's distance from each side of the area below the menu bar.
+    QMargins textBoxMargins() const {
+        const QRect box = txtOut()->geometry();
+        const QSize inner = surface()->size();
+        return {box.left(), box.top(), inner.width() - box.right() - 1, inner.height() - box.bottom() - 1};
+    }
+    QMargins expectedMargins() const {
+        const QSize margin = Twips(*m_window, 120, 120);
+        return {margin.width(), margin.height(), margin.width(), margin.height()};
+    }
+
+    std::unique_ptr<QTemporaryDir> m_appFolder;
+    std::unique_ptr<pelarion::AnalysisState> m_state;
+    frmMain* m_window = nullptr;
+    QString m_currentDir;
+    QByteArray m_path;
+};
+
+void tst_frm_main::init() {
+    m_currentDir = QDir::currentPath();
+    m_path = qgetenv("PATH");
+    m_appFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_appFolder->isValid());
+    m_state = std::make_unique<pelarion::AnalysisState>();
+    m_state->AppFolder = QFile::encodeName(m_appFolder->path()).toStdString();
+    QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
+
+    m_window = new frmMain(*m_state);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    txtOut()->setFocus();
+}
+
+void tst_frm_main::cleanup() {
+    delete m_window;
+    m_window = nullptr;
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    while (QGuiApplication::overrideCursor() != nullptr) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    QDir::setCurrent(m_currentDir);
+    qputenv("PATH", m_path);
+    m_state.reset();
+    m_appFolder.reset();
+}
+
+void tst_frm_main::loadsWithItsLook() {
+    QCOMPARE(m_window->objectName(), QStringLiteral("frmMain"));
+    QCOMPARE(m_window->windowTitle(),
+             QStringLiteral("Pelarion - statistical and spectral analysis of WAV-files"));
+    QVERIFY(m_window->windowIcon().availableSizes().contains(QSize(32, 32)));
+    QVERIFY(m_state->FirstOpen);
+
+    QCOMPARE(surface()->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(surface()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QVERIFY(surface()->autoFillBackground());
+
+    QPlainTextEdit* box = txtOut();
+    QCOMPARE(box->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(box->font().pointSizeF(), 9.75);
+    QCOMPARE(box->font().weight(), QFont::Normal);
+    // Arial itself or its metric-compatible stand-in, so that the text keeps Arial's widths.
+    const QString shown = QFontInfo(box->font()).family();
+    QVERIFY2(shown == QStringLiteral("Arial") || shown == QStringLiteral("Liberation Sans"),
+             qPrintable(shown));
+    QCOMPARE(box->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(box->frameShape(), QFrame::NoFrame);
+    QVERIFY(!box->isReadOnly());
+    QVERIFY(box->toPlainText().isEmpty());
+    QCOMPARE(box->parentWidget(), surface());
+    QCOMPARE(m_window->centralWidget(), surface());
+}
+
+void tst_frm_main::menuBarHoldsFileThenHelp() {
+    const QList<QAction*> titles = m_window->menuBar()->actions();
+    QCOMPARE(titles.size(), 2);
+    QCOMPARE(titles.at(0)->text(), QStringLiteral("&File"));
+    QCOMPARE(titles.at(0)->menu<QMenu*>()->objectName(), QStringLiteral("mnuFile"));
+    QCOMPARE(titles.at(1)->text(), QStringLiteral("&Help"));
+    QCOMPARE(titles.at(1)->menu<QMenu*>()->objectName(), QStringLiteral("mnuHelp"));
+    QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuFile"))->actions().size(), 4);
+    QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuHelp"))->actions().size(), 3);
+}
+
+void tst_frm_main::menu_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("caption"); // empty for a separator
+    QTest::addColumn<QKeySequence>("shortcut");
+
+    QTest::newRow("Open") << "mnuFileOpen"
+                          << "mnuFile" << 0 << "&Open" << QKeySequence(Qt::CTRL | Qt::Key_O);
+    QTest::newRow("Copy") << "mnuClip"
+                          << "mnuFile" << 1 << "&Copy result to clipboard"
+                          << QKeySequence(Qt::CTRL | Qt::Key_C);
+    QTest::newRow("separator 1") << "mnuDummy1"
+                                 << "mnuFile" << 2 << "" << QKeySequence();
+    QTest::newRow("Exit") << "mnuExit"
+                          << "mnuFile" << 3 << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("Content") << "mnuHelpCont"
+                             << "mnuHelp" << 0 << "&Content" << QKeySequence(Qt::Key_F1);
+    QTest::newRow("separator 4") << "mnuDummy4"
+                                 << "mnuHelp" << 1 << "" << QKeySequence();
+    QTest::newRow("About") << "mnuAbout"
+                           << "mnuHelp" << 2 << "&About" << QKeySequence();
+}
+
+void tst_frm_main::menu() {
+    QFETCH(QString, name);
+    QFETCH(QString, menu);
+    QFETCH(int, position);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+
+    const auto* parent = m_window->findChild<QMenu*>(menu);
+    QVERIFY(parent != nullptr);
+    QAction* item = parent->actions().value(position);
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->objectName(), name);
+    QCOMPARE(item->isSeparator(), caption.isEmpty());
+    QCOMPARE(item->text(), caption);
+    QCOMPARE(item->shortcut(), shortcut);
+    QVERIFY(item->isEnabled());
+    QVERIFY(item->isVisible());
+    QVERIFY(!item->isCheckable());
+}
+
+void tst_frm_main::opensCentredAtItsSize() {
+    const QRect outer = m_window->frameGeometry();
+    QCOMPARE(outer.size(), Twips(*m_window, 9600, 7200));
+    const QRect area = m_window->screen()->availableGeometry();
+    QVERIFY(qAbs(outer.center().x() - area.center().x()) <= 1);
+    QVERIFY(qAbs(outer.center().y() - area.center().y()) <= 1);
+    QCOMPARE(textBoxMargins(), expectedMargins());
+}
+
+void tst_frm_main::minimumSize_data() {
+    QTest::addColumn<bool>("byWindowSystem"); // the size comes from the window system, as when dragged
+    QTest::addColumn<QSize>("asked");         // outer size in twips
+    QTest::addColumn<QSize>("expected");
+
+    for (const bool system : {false, true}) {
+        const QByteArray how = system ? " (window system)" : " (program)";
+        QTest::newRow("narrower" + how) << system << QSize(5000, 7200) << QSize(6000, 7200);
+        QTest::newRow("exactly the narrowest" + how) << system << QSize(6000, 7200) << QSize(6000, 7200);
+        QTest::newRow("lower" + how) << system << QSize(9600, 4000) << QSize(9600, 4500);
+        QTest::newRow("exactly the lowest" + how) << system << QSize(9600, 4500) << QSize(9600, 4500);
+        QTest::newRow("both too small" + how) << system << QSize(1500, 1500) << QSize(6000, 4500);
+        QTest::newRow("larger" + how) << system << QSize(10500, 8250) << QSize(10500, 8250);
+    }
+}
+
+void tst_frm_main::minimumSize() {
+    QFETCH(bool, byWindowSystem);
+    QFETCH(QSize, asked);
+    QFETCH(QSize, expected);
+
+    const QSize frame = m_window->frameGeometry().size() - m_window->geometry().size();
+    const QSize inner = Twips(*m_window, asked.width(), asked.height()) - frame;
+    if (byWindowSystem) {
+        m_window->windowHandle()->resize(inner);
+    } else {
+        m_window->resize(inner);
+    }
+    QTRY_COMPARE(m_window->frameGeometry().size(), Twips(*m_window, expected.width(), expected.height()));
+    QTRY_COMPARE(textBoxMargins(), expectedMargins());
+}
+
+void tst_frm_main::marginsAfterResize_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("wide and low") << "wide and low";
+    QTest::newRow("narrow and tall") << "narrow and tall";
+    QTest::newRow("maximized") << "maximized";
+    QTest::newRow("maximized and restored") << "maximized and restored";
+    QTest::newRow("minimized and restored") << "minimized and restored";
+}
+
+void tst_frm_main::marginsAfterResize() {
+    QFETCH(QString, change);
+    const QSize frame = m_window->frameGeometry().size() - m_window->geometry().size();
+    QSize expectedOuter = m_window->frameGeometry().size();
+
+    if (change == QLatin1String("wide and low")) {
+        expectedOuter = Twips(*m_window, 11000, 4600);
+        m_window->resize(expectedOuter - frame);
+    } else if (change == QLatin1String("narrow and tall")) {
+        expectedOuter = Twips(*m_window, 6100, 8800);
+        m_window->resize(expectedOuter - frame);
+    } else if (change == QLatin1String("maximized")) {
+        m_window->showMaximized();
+        QTRY_VERIFY(m_window->isMaximized());
+        expectedOuter = m_window->screen()->availableGeometry().size();
+    } else if (change == QLatin1String("maximized and restored")) {
+        m_window->showMaximized();
+        QTRY_VERIFY(m_window->isMaximized());
+        m_window->showNormal();
+        QTRY_VERIFY(!m_window->isMaximized());
+    } else {
+        m_window->showMinimized();
+        QTRY_VERIFY(m_window->isMinimized());
+        m_window->showNormal();
+        QTRY_VERIFY(!m_window->isMinimized());
+    }
+
+    QTRY_COMPARE(m_window->frameGeometry().size(), expectedOuter);
+    QTRY_COMPARE(textBoxMargins(), expectedMargins());
+}
+
+void tst_frm_main::showResultReplacesTextAndGoesToStart() {
+    std::string text;
+    for (int line = 0; line < 300; ++line) {
+        text += "line " + std::to_string(line) + "\t" + std::string(400, 'x') + "\r\n";
+    }
+    m_state->ResultText = text;
+    m_window->ShowResult();
+    QPlainTextEdit* box = txtOut();
+    QCOMPARE(box->toPlainText(), AsShown(text));
+    QCOMPARE(box->textCursor().position(), 0);
+
+    // The user moves to the end and types; the next text replaces everything and goes back to the start.
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral("typed"));
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+    QVERIFY(box->verticalScrollBar()->value() > 0);
+    QVERIFY(box->horizontalScrollBar()->value() > 0);
+
+    m_state->ResultText = text + "Calculation time = 0.01 sec.\r\n\r\n";
+    m_window->ShowResult();
+    QCOMPARE(box->toPlainText(), AsShown(m_state->ResultText));
+    QCOMPARE(box->textCursor().position(), 0);
+    QCOMPARE(box->verticalScrollBar()->value(), 0);
+    QCOMPARE(box->horizontalScrollBar()->value(), 0);
+}
+
+void tst_frm_main::copy_data() {
+    QTest::addColumn<QByteArray>("resultText"); // UTF-8
+
+    QTest::newRow("report") << QByteArray("Filename:\t/tmp/a.wav\r\nFilelength:\t0.000 MB\r\n"
+                                          "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms\r\n\r\n");
+    QTest::newRow("empty") << QByteArray();
+    // Tag bytes above 127 show as Latin-1 characters, a no-break space among them.
+    QTest::newRow("tag characters") << QByteArray("R\xC3\xA9"
+                                                  "FF\r\n\xC2\xA0"
+                                                  "data\r\n");
+    QTest::newRow("blank lines only") << QByteArray("\r\n\r\n\r\n");
+    QTest::newRow("no line end at the end") << QByteArray("first\r\nlast");
+}
+
+void tst_frm_main::copy() {
+    QFETCH(QByteArray, resultText);
+    m_state->ResultText = resultText.toStdString();
+    m_window->ShowResult();
+    action("mnuClip")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(resultText));
+}
+
+void tst_frm_main::copyKeepsEdits() {
+    m_state->ResultText = "Filename:\t/tmp/a.wav\r\nFilelength:\t1.682 MB\r\n\r\n";
+    m_window->ShowResult();
+    QPlainTextEdit* box = txtOut();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral("my note"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("end"));
+
+    action("mnuClip")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("Filename:\t/tmp/a.wav\r\nFilelength:\t1.682 MB\r\n\r\nmy note\r\nend"));
+    // Typing never reaches the result text.
+    QCOMPARE(m_state->ResultText, std::string("Filename:\t/tmp/a.wav\r\nFilelength:\t1.682 MB\r\n\r\n"));
+}
+
+void tst_frm_main::ctrlCInTextBoxCopiesWholeText() {
+    m_state->ResultText = "first line\r\nsecond line\r\n";
+    m_window->ShowResult();
+    QPlainTextEdit* box = txtOut();
+    QTextCursor selection = box->textCursor();
+    selection.setPosition(11);
+    selection.setPosition(17, QTextCursor::KeepAnchor); // "second"
+    box->setTextCursor(selection);
+    QVERIFY(box->hasFocus());
+
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first line\r\nsecond line\r\n"));
+}
+
+void tst_frm_main::ctrlXInTextBoxEndsProgram() {
+    m_state->ResultText = "keep me\r\n";
+    m_window->ShowResult();
+    QPlainTextEdit* box = txtOut();
+    box->selectAll();
+    QVERIFY(box->hasFocus());
+
+    const int exitCode = RunUntilProgramEnds([box] { QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier); });
+    QCOMPARE(exitCode, 0);
+    // The key ended the program; it did not cut the selection.
+    QCOMPARE(box->toPlainText(), QStringLiteral("keep me\n"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("stale"));
+}
+
+void tst_frm_main::closingEndsProgramWithDialogsOpen() {
+    action("mnuFileOpen")->trigger();
+    action("mnuAbout")->trigger();
+    auto* dialog = m_window->findChild<frmSel*>();
+    auto* about = m_window->findChild<frmAbout*>();
+    QVERIFY(dialog != nullptr && about != nullptr);
+    CloseCounter closes;
+    dialog->installEventFilter(&closes);
+    about->installEventFilter(&closes);
+
+    frmMain* window = m_window;
+    const int exitCode = RunUntilProgramEnds([window] { window->close(); });
+    QCOMPARE(exitCode, 0);
+    QVERIFY(!m_window->isVisible());
+    // The dialogs go with the program; nothing asks them to close first.
+    QCOMPARE(closes.Closes, 0);
+}
+
+void tst_frm_main::openAndAboutShowOneWindowEach() {
+    QTest::keyClick(txtOut(), Qt::Key_O, Qt::ControlModifier);
+    const QPointer<frmSel> dialog = m_window->findChild<frmSel*>();
+    QVERIFY(!dialog.isNull());
+    QTRY_VERIFY(dialog->isActiveWindow());
+
+    action("mnuAbout")->trigger();
+    const QPointer<frmAbout> about = m_window->findChild<frmAbout*>();
+    QVERIFY(!about.isNull());
+    QTRY_VERIFY(about->isActiveWindow());
+    const QPoint aboutPosition = about->pos();
+
+    // Asked again, each window only comes to the front.
+    action("mnuFileOpen")->trigger();
+    QTRY_VERIFY(dialog->isActiveWindow());
+    action("mnuAbout")->trigger();
+    QTRY_VERIFY(about->isActiveWindow());
+    QCOMPARE(about->pos(), aboutPosition);
+    QCOMPARE(m_window->findChildren<frmSel*>().size(), 1);
+    QCOMPARE(m_window->findChildren<frmAbout*>().size(), 1);
+    QVERIFY(dialog->isVisible() && about->isVisible());
+    QVERIFY(dialog->isWindow() && about->isWindow());
+}
+
+void tst_frm_main::busyPointer() {
+    m_window->setCursor(Qt::CrossCursor);
+    m_window->SetBusy(true);
+    QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    m_window->SetBusy(true);
+    m_window->SetBusy(false);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // The plain arrow, not the pointer the window had before.
+    QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void tst_frm_main::diagnosticsAccumulate() {
+    QCOMPARE(InkedLines(surface(), 4), (QList<bool>{false, false, false, false}));
+
+    m_window->PrintDiagnostic("WAV-file has no PCM format ( 3  instead of 1)");
+    m_window->PrintDiagnostic("fmt_ChunkLen =  14 ");
+    QCOMPARE(InkedLines(surface(), 4), (QList<bool>{true, true, false, false}));
+
+    // A later analysis adds its lines below; a resize and a new result text clear nothing.
+    m_window->resize(Twips(*m_window, 6000, 4500));
+    m_state->ResultText = "Filename:\t/tmp/b.wav\r\n";
+    m_window->ShowResult();
+    m_window->PrintDiagnostic("WAVEfmX ");
+    m_window->resize(Twips(*m_window, 9000, 7000));
+    QCOMPARE(InkedLines(surface(), 4), (QList<bool>{true, true, true, false}));
+}
+
+void tst_frm_main::refreshPaintsAtOnce() {
+    PaintCounter surfacePaints;
+    PaintCounter boxPaints;
+    surface()->installEventFilter(&surfacePaints);
+    txtOut()->viewport()->installEventFilter(&boxPaints);
+
+    m_state->ResultText = "Filename:\t/tmp/a.wav\r\n";
+    m_window->ShowResult();
+    m_window->PrintDiagnostic("fmt_ChunkLen =  14 ");
+    QCOMPARE(surfacePaints.Paints, 0);
+    QCOMPARE(boxPaints.Paints, 0);
+
+    m_window->Refresh(); // no event is processed in between: the paint happens inside the call
+    QVERIFY(surfacePaints.Paints > 0);
+    QVERIFY(boxPaints.Paints > 0);
+}
+
+void tst_frm_main::analysisRunShowsItsOutput() {
+    const pelarion::test::TempDir files;
+    pelarion::test::WavBuilder odd;
+    odd.FormatTag = 3;
+    odd.Samples16({0, 1000, -1000, 500});
+    const std::string path = files.Write("odd.wav", odd.Bytes());
+    m_state->SelectedFiles = {path};
+    m_state->LastFileIndex = 0;
+    m_window->setCursor(Qt::CrossCursor);
+
+    pelarion::RunAnalysis(*m_state, *m_window);
+
+    QVERIFY(m_state->ResultText.starts_with("Filename:\t" + path + "\r\n"));
+    QCOMPARE(txtOut()->toPlainText(), AsShown(m_state->ResultText));
+    QCOMPARE(txtOut()->textCursor().position(), 0);
+    QCOMPARE(InkedLines(surface(), 2), (QList<bool>{true, false})); // the format notice
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!m_state->FirstOpen);
+}
+
+void tst_frm_main::help_data() {
+    QTest::addColumn<bool>("helpFilePresent");
+    QTest::addColumn<QString>("path"); // {opener}: a folder with an opener; {empty}: one without
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("opener on PATH") << true << "{opener}" << true;
+    // The current folder holds an opener of its own, also in its subfolder "bin"; PATH names both.
+    QTest::newRow("current folder skipped") << true << ".::bin:{opener}" << true;
+    QTest::newRow("opener only in the current folder") << true << ".:bin" << false;
+    QTest::newRow("no opener") << true << "{empty}" << false;
+    QTest::newRow("help text missing") << false << "{opener}" << false;
+}
+
+void tst_frm_main::help() {
+    QFETCH(bool, helpFilePresent);
+    QFETCH(QString, path);
+    QFETCH(bool, opened);
+
+    QTemporaryDir openerFolder;
+    QTemporaryDir emptyFolder;
+    QTemporaryDir currentFolder;
+    QVERIFY(openerFolder.isValid() && emptyFolder.isValid() && currentFolder.isValid());
+    WriteOpener(openerFolder.filePath(QStringLiteral("xdg-open")));
+    WriteOpener(currentFolder.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(QDir(currentFolder.path()).mkdir(QStringLiteral("bin")));
+    WriteOpener(currentFolder.filePath(QStringLiteral("bin/xdg-open")));
+    const QString helpFile = QDir(m_appFolder->path()).filePath(QStringLiteral("Pelarion.txt"));
+    if (helpFilePresent) {
+        QFile file(helpFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Help\n");
+    }
+    path.replace(QStringLiteral("{opener}"), openerFolder.path());
+    path.replace(QStringLiteral("{empty}"), emptyFolder.path());
+    qputenv("PATH", QFile::encodeName(path));
+    // The file dialog leaves the current folder wherever the user went.
+    QVERIFY(QDir::setCurrent(currentFolder.path()));
+
+    MessageBoxCloser closer;
+    QTest::keyClick(txtOut(), Qt::Key_F1);
+
+    const QString openedBy = openerFolder.filePath(QStringLiteral("xdg-open.opened"));
+    if (opened) {
+        QTRY_VERIFY(QFile::exists(openedBy));
+        QTRY_COMPARE(ReadAll(openedBy), helpFile);
+        QVERIFY(closer.Boxes().isEmpty());
+    } else {
+        QCOMPARE(closer.Boxes().size(), 1);
+        const pelarion::test::MessageBoxRecord& box = closer.Boxes().first();
+        QCOMPARE(box.Text, QStringLiteral("Notepad or Pelarion.txt not found"));
+        QCOMPARE(box.Title, QStringLiteral("Warning"));
+        QCOMPARE(box.Icon, QMessageBox::Information);
+        QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(!QFile::exists(openedBy));
+    }
+    QVERIFY(!QFile::exists(currentFolder.filePath(QStringLiteral("xdg-open.opened"))));
+    QVERIFY(!QFile::exists(currentFolder.filePath(QStringLiteral("bin/xdg-open.opened"))));
+    QDir::setCurrent(m_currentDir);
+}
+
+PELARION_UI_TEST_MAIN(tst_frm_main)
+
+#include "tst_frm_main.moc"

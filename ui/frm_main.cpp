@@ -45,12 +45,9 @@ QFont WindowFont() {
 
 } // namespace
 
-const QString frmMain::Caption = QStringLiteral("Pelarion - statistical and spectral analysis of WAV-files");
-const QString frmMain::HelpFileName = QStringLiteral("Pelarion.txt");
-
 frmMain::frmMain(pelarion::AnalysisState& state, QWidget* parent) : QMainWindow(parent), m_state(state) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(Caption);
+    setWindowTitle(QStringLiteral("Pelarion - statistical and spectral analysis of WAV-files"));
     setWindowIcon(QIcon(QStringLiteral(":/pelarion/pelarion.png")));
 
     // The surface: white, black writing, the window's font, which the result box inherits.
@@ -280,7 +277,7 @@ void frmMain::mnuExit_Click() {
 void frmMain::mnuHelpCont_Click() {
     // The help text lies beside the executable, whatever folder the file dialog made current.
     const QString folder = QFile::decodeName(QByteArray::fromStdString(m_state.AppFolder));
-    const QString helpFile = QDir(folder).absoluteFilePath(HelpFileName);
+    const QString helpFile = QDir(folder).absoluteFilePath(QStringLiteral("Pelarion.txt"));
     if (!QFileInfo(helpFile).isFile() || !pelarion::OpenInTextViewer(helpFile)) {
         QMessageBox::information(this, QStringLiteral("Warning"),
                                  QStringLiteral("Notepad or Pelarion.txt not found"), QMessageBox::Ok);

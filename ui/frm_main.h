@@ -40,10 +40,6 @@ public:
     void mnuHelpCont_Click();
     void mnuAbout_Click();
 
-    // The window's own caption, and the name of the help text in the program's folder.
-    static const QString Caption;
-    static const QString HelpFileName;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

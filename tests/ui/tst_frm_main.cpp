@@ -122,6 +122,8 @@ private slots:
     void init();
     void cleanup();
 
+    void twipsToPixels_data();
+    void twipsToPixels();
     void loadsWithItsLook();
     void menuBarHoldsFileThenHelp();
     void menu_data();
@@ -200,6 +202,30 @@ void tst_frm_main::cleanup() {
     qputenv("PATH", m_path);
     m_state.reset();
     m_appFolder.reset();
+}
+
+void tst_frm_main::twipsToPixels_data() {
+    QTest::addColumn<double>("twips");
+    QTest::addColumn<double>("dotsPerInch");
+    QTest::addColumn<int>("pixels");
+
+    QTest::newRow("opening width at 96 dpi") << 9600.0 << 96.0 << 640;
+    QTest::newRow("opening height at 96 dpi") << 7200.0 << 96.0 << 480;
+    QTest::newRow("margin at 96 dpi") << 120.0 << 96.0 << 8;
+    QTest::newRow("opening width at 120 dpi") << 9600.0 << 120.0 << 800;
+    QTest::newRow("margin at 144 dpi") << 120.0 << 144.0 << 12;
+    QTest::newRow("minimum width at 72 dpi") << 6000.0 << 72.0 << 300;
+    // Rounded to the nearest pixel: 7 twips are 0.47 pixels at 96 dpi, 8 twips 0.53.
+    QTest::newRow("below half a pixel") << 7.0 << 96.0 << 0;
+    QTest::newRow("above half a pixel") << 8.0 << 96.0 << 1;
+}
+
+void tst_frm_main::twipsToPixels() {
+    QFETCH(double, twips);
+    QFETCH(double, dotsPerInch);
+    QFETCH(int, pixels);
+    QCOMPARE(pelarion::TwipsToPixels(twips, dotsPerInch), pixels);
+    QVERIFY(qAbs(pelarion::PixelsToTwips(pixels, dotsPerInch) - twips) <= 0.5 * 1440.0 / dotsPerInch);
 }
 
 void tst_frm_main::loadsWithItsLook() {

@@ -36,7 +36,7 @@ void PlaceSizedToText(QLabel* label, double left, double top, double dpi) {
 
 // The program's icon: its picture in the resources, else whatever icon the main window shows.
 QPixmap ProgramPicture(const QWidget* mainWindow) {
-    QPixmap picture(QStringLiteral(":/pelarion.png"));
+    QPixmap picture(QStringLiteral(":/pelarion/pelarion.png"));
     if (picture.isNull() && mainWindow != nullptr) {
         picture = mainWindow->windowIcon().pixmap(32, 32);
     }

@@ -252,7 +252,8 @@ void frmMain::fitTextBox() {
 // ---- Menu --------------------------------------------------------------------------------------------
 
 void frmMain::mnuFileOpen_Click() {
-    if (m_sel.isNull()) {
+    // A dialog that has closed but is not yet deleted does not count as open.
+    if (m_sel.isNull() || !m_sel->isVisible()) {
         m_sel = new frmSel(m_state, *this, this);
     }
     m_sel->show();
@@ -285,7 +286,7 @@ void frmMain::mnuHelpCont_Click() {
 }
 
 void frmMain::mnuAbout_Click() {
-    if (m_about.isNull()) {
+    if (m_about.isNull() || !m_about->isVisible()) {
         m_about = new frmAbout(this);
     }
     m_about->show();

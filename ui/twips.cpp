@@ -57,8 +57,8 @@ QSize TwipsSize(double width, double height, double dotsPerInch) {
 }
 
 QRect TwipsRect(double left, double top, double width, double height, double dotsPerInch) {
-    return {TwipsToPixels(left, dotsPerInch), TwipsToPixels(top, dotsPerInch), TwipsToPixels(width, dotsPerInch),
-            TwipsToPixels(height, dotsPerInch)};
+    return {TwipsToPixels(left, dotsPerInch), TwipsToPixels(top, dotsPerInch),
+            TwipsToPixels(width, dotsPerInch), TwipsToPixels(height, dotsPerInch)};
 }
 
 } // namespace pelarion

@@ -184,9 +184,6 @@ void TstFrmAbout::ownIcon() {
 
 void TstFrmAbout::programPicture() {
     // The picture box shows the program's icon and takes its size; it comes after OK in the focus order.
-    QPixmap programIcon(32, 32);
-    programIcon.fill(Qt::darkGreen);
-    m_main->setWindowIcon(QIcon(programIcon));
     QPointer<frmAbout> box = Open();
     auto* bild1 = box->findChild<QLabel*>(QStringLiteral("Bild1"));
     QVERIFY(bild1 != nullptr);
@@ -194,9 +191,10 @@ void TstFrmAbout::programPicture() {
     QVERIFY(!shown.isNull());
     QCOMPARE(bild1->size(), shown.deviceIndependentSize().toSize());
     QCOMPARE(bild1->pos(), pelarion::TwipsRect(240, 240, 480, 480, pelarion::LogicalDpi(box)).topLeft());
-    if (QImage(QStringLiteral(":/pelarion.png")).isNull()) {
-        QCOMPARE(shown.toImage().pixelColor(16, 16), QColor(Qt::darkGreen));
-    }
+    const QImage programIcon(QStringLiteral(":/pelarion/pelarion.png"));
+    QVERIFY(!programIcon.isNull());
+    QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             programIcon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     QCOMPARE(Child(box, QStringLiteral("cmdOK"))->nextInFocusChain(), bild1);
     box->close();
 }

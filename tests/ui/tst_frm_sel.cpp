@@ -415,7 +415,8 @@ void TstFrmSel::layout() {
     QCOMPARE(dialog->size(), pelarion::TwipsSize(7965, 4830, dpi));
     auto* control = dialog->findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), pelarion::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
+    QCOMPARE(control->geometry(),
+             pelarion::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
     dialog->close();
 }
 

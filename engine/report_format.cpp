@@ -12,7 +12,11 @@ std::string IntText(std::int64_t value) {
 
 std::string PrintIntText(std::int64_t value) {
     // A diagnostic number carries a sign position: a blank for zero and above, "-" below.
-    return (value < 0 ? "" : " ") + std::to_string(value) + " ";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal + std::string&&".
+    std::string text(value < 0 ? "" : " ");
+    text += std::to_string(value);
+    text += ' ';
+    return text;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "data_file.h"
 #include "platform.h"
+#include "sample_buffer.h"
 
 #include <cstdint>
 #include <string>
@@ -44,8 +45,8 @@ struct AnalysisState {
     ::pelarion::DataFile DataFile;
 
     // Whole-file sample buffers, kept from one whole-file scan to the next.
-    std::vector<std::uint8_t> WholeSamples8;
-    std::vector<std::int16_t> WholeSamples16;
+    SampleBuffer<std::uint8_t> WholeSamples8;
+    SampleBuffer<std::int16_t> WholeSamples16;
 
     // The user's decimal separator (UTF-8): "." or "," or whatever the locale uses.
     std::string DecimalSeparator = ".";

@@ -1,5 +1,7 @@
 #include "data_file.h"
 
+#include "file_mapping.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -185,6 +187,18 @@ bool DataFile::SearchTag(std::uint32_t& window, std::uint32_t tag) {
         pos_ += taken;
     }
     return true;
+}
+
+std::uint64_t DataFile::CurrentLength() const {
+    struct stat info {};
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0) {
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+    return length_;
+}
+
+bool DataFile::MapAhead(std::size_t count, FileMapping& mapping) const {
+    return fd_ >= 0 && mapping.Map(fd_, Position(), count);
 }
 
 std::uint64_t DataFile::Skip(std::uint64_t count) {

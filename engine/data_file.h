@@ -7,6 +7,8 @@
 
 namespace pelarion {
 
+class FileMapping;
+
 // The byte source of one analysis: a file opened read-only, or bytes in memory (tests, fuzzing).
 // Both forms share one end-of-file rule: Eof() turns true only when a read comes up short; a read
 // that takes exactly the last byte leaves it false. Reading past the end is no error.
@@ -31,6 +33,8 @@ public:
 
     // Length in bytes when opened.
     std::uint64_t Length() const { return length_; }
+    // Length in bytes now: another program may have changed the file since it was opened.
+    std::uint64_t CurrentLength() const;
     // Bytes consumed so far.
     std::uint64_t Position() const { return consumed_ - (end_ - pos_); }
 
@@ -48,6 +52,11 @@ public:
     // bits) equal tag, or the data ends (Eof() set). Returns whether the tag was found. Only bytes equal
     // to the tag's last byte can complete it, so the buffer is searched for those.
     bool SearchTag(std::uint32_t& window, std::uint32_t tag);
+    // Bytes already in the read buffer, which a Read of that many takes without a system call.
+    std::size_t Buffered() const { return end_ - pos_; }
+    // Maps the next count bytes of a file into memory without consuming them; false for the memory form
+    // or when the system refuses. count must not reach beyond the file's length.
+    bool MapAhead(std::size_t count, FileMapping& mapping) const;
     // Reads and discards count bytes; a short skip sets Eof().
     std::uint64_t Skip(std::uint64_t count);
 

@@ -1,56 +1,84 @@
 #include "sample_stats.h"
 
 #include "analysis_state.h"
+#include "file_mapping.h"
 #include "report_format.h"
 #include "result_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace pelarion {
 
 namespace {
 
-constexpr std::int64_t kBlockFrames = 1024;
+// The block-wise scan reads blocks of a whole number of 1024-frame groups, about 256 KiB: few system calls,
+// and a block still sits in the processor's cache when it is counted right after its read.
+constexpr std::int64_t kGroupFrames = 1024;
+constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
-// Re-sizes a kept whole-file buffer; growing drops the old contents instead of copying them.
-template <typename T> T* SizeWholeBuffer(std::vector<T>& buffer, std::size_t bytes) {
-    const std::size_t elements = (bytes + sizeof(T) - 1) / sizeof(T);
-    if (elements > buffer.capacity()) {
-        std::vector<T>().swap(buffer);
-    }
-    buffer.resize(elements);
-    return buffer.data();
+struct ScanJob {
+    const std::uint8_t* Data;
+    std::size_t Frames;
+    std::size_t Channels;
+    SampleCoding Coding;
+    ChannelStats* Stats;
+};
+
+void RunScanJob(void* context) {
+    const auto* job = static_cast<const ScanJob*>(context);
+    CountFrames(job->Data, job->Frames, job->Channels, job->Coding, 1, job->Stats);
 }
 
-// One allocation, one read of all sample bytes, then the count. Returns the frames counted.
-std::int64_t WholeFileScan(AnalysisState& state, SampleCoding coding, std::size_t channels,
+// One allocation or mapping, one read of all sample bytes, then the count. Returns the frames counted.
+// Sample data that is not in the read buffer already is mapped rather than read: the count then reads the
+// file's pages where the system keeps them, instead of copying them into fresh memory that must first be
+// paged in (which alone costs more than the whole count).
+template <typename T>
+std::int64_t WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, SampleCoding coding, std::size_t channels,
                            std::int64_t frames, ChannelStats* stats) {
     const std::size_t frameBytes = channels * BytesPerSample(coding);
     const std::size_t bytes = static_cast<std::size_t>(frames) * frameBytes;
-    auto* buffer = coding == SampleCoding::Unsigned8
-                       ? SizeWholeBuffer(state.WholeSamples8, bytes)
-                       : reinterpret_cast<std::uint8_t*>(SizeWholeBuffer(state.WholeSamples16, bytes));
-    const std::size_t got = state.DataFile.Read(buffer, bytes);
+    if (bytes > file.Buffered()) {
+        FileMapping mapping;
+        if (file.MapAhead(bytes, mapping)) {
+            ScanJob job{mapping.Data(), static_cast<std::size_t>(frames), channels, coding, stats};
+            // A file that shrank after it was measured cuts the count short with a bus error or, within
+            // its last page, lets it count zeros: then count again from what a read still finds.
+            if (RunGuarded(mapping.Data(), mapping.Size(), RunScanJob, &job) &&
+                file.CurrentLength() >= file.Position() + bytes) {
+                buffer.Adopt(std::move(mapping));
+                return frames;
+            }
+            std::fill(stats, stats + channels, ChannelStats{});
+        }
+    }
+    std::uint8_t* data = buffer.Allocate(bytes);
+    const std::size_t got = file.Read(data, bytes);
+    buffer.Shrink(got);
     const std::size_t counted = got / frameBytes;
-    CountFrames(buffer, counted, channels, coding, 1, stats);
+    CountFrames(data, counted, channels, coding, 1, stats);
     return static_cast<std::int64_t>(counted);
 }
 
-// Blocks of 1024 frames into one small buffer; the last block takes the rest (up to 2047 frames), and
-// a file of fewer than 1024 frames is one block. Returns the frames counted.
-std::int64_t BlockwiseScan(AnalysisState& state, SampleCoding coding, std::size_t channels,
-                           std::int64_t frames, ChannelStats* stats) {
+// Blocks of blockFrames frames into one buffer; the last block takes the rest (up to twice as many frames),
+// and a file of fewer frames is one block. Returns the frames counted.
+std::int64_t BlockwiseScan(DataFile& file, SampleCoding coding, std::size_t channels, std::int64_t frames,
+                           ChannelStats* stats) {
     const std::size_t frameBytes = channels * BytesPerSample(coding);
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, 2 * kBlockFrames - 1)) *
+    const std::int64_t groups = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(kBlockBytes / (static_cast<std::size_t>(kGroupFrames) * frameBytes)));
+    const std::int64_t blockFrames = groups * kGroupFrames;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, 2 * blockFrames - 1)) *
                                     frameBytes);
     std::int64_t done = 0;
     std::int64_t remaining = frames;
     while (remaining > 0) {
-        const std::int64_t chunk = remaining >= 2 * kBlockFrames ? kBlockFrames : remaining;
+        const std::int64_t chunk = remaining >= 2 * blockFrames ? blockFrames : remaining;
         const std::size_t want = static_cast<std::size_t>(chunk) * frameBytes;
-        const std::size_t got = state.DataFile.Read(block.data(), want);
+        const std::size_t got = file.Read(block.data(), want);
         const std::size_t counted = got / frameBytes;
         CountFrames(block.data(), counted, channels, coding, done + 1, stats);
         done += static_cast<std::int64_t>(counted);
@@ -92,14 +120,18 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
         bool scanned = false;
         if (narrow && bytesNeeded <= static_cast<double>(freeMemory)) {
             try {
-                scan.Frames = WholeFileScan(state, *coding, channels, frames, scan.Channels.data());
+                scan.Frames = *coding == SampleCoding::Unsigned8
+                                  ? WholeFileScan(file, state.WholeSamples8, *coding, channels, frames,
+                                                  scan.Channels.data())
+                                  : WholeFileScan(file, state.WholeSamples16, *coding, channels, frames,
+                                                  scan.Channels.data());
                 scanned = true;
             } catch (const std::bad_alloc&) {
                 // The memory looked free but could not be had: the block-wise scan gives the same figures.
             }
         }
         if (!scanned) {
-            scan.Frames = BlockwiseScan(state, *coding, channels, frames, scan.Channels.data());
+            scan.Frames = BlockwiseScan(file, *coding, channels, frames, scan.Channels.data());
         }
     }
     if (!file.Error().empty()) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -260,6 +262,82 @@ TEST(AnalyzeSamples, ImpossibleFormatsGiveZerosNotNan) {
         b.BitsPerSample = row.bits;
         Analyzer a;
         EXPECT_EQ(a.BothScans(b.Bytes()), Table({row.line}));
+    }
+}
+
+// Full-range noise for files larger than the read buffer.
+std::vector<std::uint8_t> NoiseBytes(std::size_t count, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Sample data beyond the read buffer is mapped by the whole-file scan: the table is that of the
+// block-wise scan, and the kept buffer holds the samples as stored in the file.
+TEST(AnalyzeSamples, LargeFilesGiveTheSameTableMappedAsReadInBlocks) {
+    for (const std::int16_t bits : {std::int16_t{8}, std::int16_t{16}}) {
+        for (const std::int16_t channels : {std::int16_t{1}, std::int16_t{2}}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) + " channels");
+            WavBuilder b;
+            b.Channels = channels;
+            b.BitsPerSample = bits;
+            b.SampleRate = 1000;
+            b.Samples = NoiseBytes(300003 - 300003 % static_cast<std::size_t>(channels * bits / 8), 7);
+            Analyzer a;
+            const std::string table = a.BothScans(b.Bytes());
+            EXPECT_NE(table.find("1\t-100.00%\t"), std::string::npos) << table;
+            if (bits == 8) {
+                EXPECT_TRUE(a.state.WholeSamples8.IsMapped());
+                EXPECT_EQ(a.state.WholeSamples8, b.Samples);
+            } else {
+                EXPECT_TRUE(a.state.WholeSamples16.IsMapped());
+                ASSERT_EQ(a.state.WholeSamples16.size(), b.Samples.size() / 2);
+                EXPECT_EQ(a.state.WholeSamples16[12345],
+                          static_cast<std::int16_t>(b.Samples[24690] | b.Samples[24691] << 8));
+            }
+        }
+    }
+}
+
+// Another program truncates the file between the header and the samples: both scans count the frames
+// that are still there, as for a file that was short from the start.
+TEST(AnalyzeSamples, FileThatShrinksAfterItsHeaderIsCountedOverWhatRemains) {
+    // Loud enough that a few frames counted too many show in the average; longer than the read buffer.
+    WavBuilder full = Mono16(1000, {});
+    full.Samples = NoiseBytes(70000, 3);
+    for (std::size_t i = 1; i < full.Samples.size(); i += 2) {
+        full.Samples[i] = 0x40;
+    }
+    const std::vector<std::uint8_t> bytes = full.Bytes();
+    struct Row {
+        const char* name;
+        std::size_t length;
+    } rows[] = {
+        {"on_a_page_boundary", 65536},
+        {"inside_a_page", 68001},
+        {"within_the_last_page", bytes.size() - 10}, // no page is lost: the count must still notice
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WavBuilder cut = full;
+        cut.DataLen = 70000;
+        cut.Samples.resize(row.length - 44);
+        Analyzer a;
+        const std::string expected = a.Table(cut.Bytes());
+        for (const std::int64_t freeMemory : {kWhole, kBlockwise}) {
+            a.platform.Free = freeMemory;
+            const std::string path = a.dir.Write("shrinking.wav", bytes);
+            a.state.SelectedFiles = {path};
+            a.state.ResultText.clear();
+            AnalyzeHeader(a.state, a.view, 0);
+            const std::size_t headerEnd = a.state.ResultText.size();
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(row.length)), 0);
+            AnalyzeSamples(a.state, a.view);
+            EXPECT_EQ(a.state.ResultText.substr(headerEnd), expected) << freeMemory;
+        }
     }
 }
 

@@ -1,11 +1,20 @@
 // The sample scan under Google Benchmark: the kernels on data in the cache, and both read paths of
 // AnalyzeSamples on a file in the page cache.
+#include "analysis_state.h"
 #include "channel_stats.h"
+#include "result_view.h"
 #include "sample_kernel.h"
+#include "sample_stats.h"
+#include "wav_header.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +66,94 @@ void Kernel(benchmark::State& state, SampleKernel kernel, Format format) {
                            benchmark::Counter::kIsRate);
 }
 
+class QuietView final : public pelarion::ResultView {
+public:
+    void ShowResult() override {}
+    void Refresh() override {}
+    void PrintDiagnostic(std::string_view) override {}
+    void SetBusy(bool) override {}
+};
+
+// All the memory there is (whole-file scan), or none (block-wise scan).
+class ChosenMemory final : public pelarion::Platform {
+public:
+    explicit ChosenMemory(bool whole) : whole_(whole) {}
+    std::int64_t FreePhysicalMemory() const override { return whole_ ? pelarion::kFreeMemoryCap : 0; }
+
+private:
+    bool whole_;
+};
+
+void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+// A canonical WAV file of noise in the temporary folder, written once per format and removed at exit.
+class NoiseFile {
+public:
+    NoiseFile(const Format& format, std::size_t sampleBytes) {
+        path_ =
+            (std::filesystem::temp_directory_path() / ("pelarion-bench-" + std::string(format.name) + ".wav"))
+                .string();
+        const auto width = static_cast<std::uint32_t>(pelarion::BytesPerSample(format.coding));
+        const auto channels = static_cast<std::uint32_t>(format.channels);
+        std::vector<std::uint8_t> bytes;
+        bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+        PutLE(bytes, static_cast<std::uint32_t>(36 + sampleBytes), 4);
+        bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        PutLE(bytes, 16, 4);
+        PutLE(bytes, 1, 2);
+        PutLE(bytes, channels, 2);
+        PutLE(bytes, 44100, 4);
+        PutLE(bytes, 44100 * channels * width, 4);
+        PutLE(bytes, channels * width, 2);
+        PutLE(bytes, 8 * width, 2);
+        bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+        PutLE(bytes, static_cast<std::uint32_t>(sampleBytes), 4);
+        const std::vector<std::uint8_t> samples = Noise(sampleBytes);
+        bytes.insert(bytes.end(), samples.begin(), samples.end());
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~NoiseFile() { std::remove(path_.c_str()); }
+    NoiseFile(const NoiseFile&) = delete;
+    NoiseFile& operator=(const NoiseFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// AnalyzeHeader and AnalyzeSamples of a 64 MiB file in the page cache through one of the two paths, as a
+// run does it (the state, with its kept buffers, lives across the iterations).
+void Path(benchmark::State& state, bool whole, Format format) {
+    constexpr std::size_t kSampleBytes = std::size_t{64} << 20;
+    static std::map<std::string, std::unique_ptr<NoiseFile>> files;
+    auto& file = files[format.name];
+    if (!file) {
+        file = std::make_unique<NoiseFile>(format, kSampleBytes);
+    }
+    const ChosenMemory memory(whole);
+    pelarion::AnalysisState analysis;
+    analysis.System = &memory;
+    analysis.SelectedFiles = {file->Path()};
+    QuietView view;
+    for (auto _ : state) {
+        analysis.ResultText.clear();
+        pelarion::AnalyzeHeader(analysis, view, 0);
+        pelarion::AnalyzeSamples(analysis, view);
+        benchmark::DoNotOptimize(analysis.ResultText.data());
+    }
+    const auto iterations = static_cast<std::int64_t>(state.iterations());
+    state.SetBytesProcessed(iterations * static_cast<std::int64_t>(kSampleBytes));
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(iterations) *
+                               static_cast<double>(kSampleBytes / pelarion::BytesPerSample(format.coding)),
+                           benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +162,15 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 (std::string("Kernel/") + pelarion::KernelName(kernel) + "/" + format.name).c_str(), Kernel,
                 kernel, format);
+        }
+    }
+    for (const Format& format : {kFormats[0], kFormats[1]}) {
+        for (const bool whole : {true, false}) {
+            benchmark::RegisterBenchmark(
+                (std::string("Path/") + (whole ? "whole_file" : "block_wise") + "/" + format.name).c_str(),
+                Path, whole, format)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -1,0 +1,56 @@
+// pelarion-scan-path: the report of pelarion-cli, with the scan path chosen on the command line instead
+// of by the free memory, and the process's peak resident memory on standard error. For measuring both
+// paths side by side (compare.sh).
+#include "analysis_run.h"
+#include "analysis_state.h"
+#include "platform.h"
+#include "result_view.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class QuietView final : public pelarion::ResultView {
+public:
+    void ShowResult() override {}
+    void Refresh() override {}
+    void PrintDiagnostic(std::string_view) override {}
+    void SetBusy(bool) override {}
+};
+
+// All the memory there is (whole-file scan), or none (block-wise scan).
+class ChosenMemory final : public pelarion::Platform {
+public:
+    explicit ChosenMemory(bool whole) : whole_(whole) {}
+    std::int64_t FreePhysicalMemory() const override { return whole_ ? pelarion::kFreeMemoryCap : 0; }
+
+private:
+    bool whole_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || (std::strcmp(argv[1], "whole") != 0 && std::strcmp(argv[1], "blocks") != 0)) {
+        std::fputs("Usage: pelarion-scan-path whole|blocks FILE...\n", stderr);
+        return 2;
+    }
+    const ChosenMemory memory(std::strcmp(argv[1], "whole") == 0);
+    pelarion::AnalysisState state;
+    state.System = &memory;
+    for (int i = 2; i < argc; ++i) {
+        state.SelectedFiles.emplace_back(argv[i]);
+    }
+    state.LastFileIndex = static_cast<std::int32_t>(state.SelectedFiles.size() - 1);
+    QuietView view;
+    pelarion::RunAnalysis(state, view);
+    std::fwrite(state.ResultText.data(), 1, state.ResultText.size(), stdout);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
+    return state.FailedFiles > 0 ? 1 : 0;
+}

@@ -53,7 +53,8 @@ struct ChannelStats {
 
 // Counts frames interleaved samples per frame (channels samples, channel 1 first) from data into
 // stats[0 .. channels-1]. firstFrame is the position of the first frame in the file (1 for the file's
-// first frame).
+// first frame). Runs the fastest kernel the processor supports (sample_kernel.h); all give the same
+// figures.
 void CountFrames(const std::uint8_t* data, std::size_t frames, std::size_t channels, SampleCoding coding,
                  std::int64_t firstFrame, ChannelStats* stats);
 

@@ -55,7 +55,8 @@ public:
     // Bytes already in the read buffer, which a Read of that many takes without a system call.
     std::size_t Buffered() const { return end_ - pos_; }
     // Maps the next count bytes of a file into memory without consuming them; false for the memory form
-    // or when the system refuses. count must not reach beyond the file's length.
+    // or when the system refuses. Reading a mapped page that the file no longer holds (it shrank) or that
+    // the disk cannot deliver raises a bus error: read the mapping under RunGuarded.
     bool MapAhead(std::size_t count, FileMapping& mapping) const;
     // Reads and discards count bytes; a short skip sets Eof().
     std::uint64_t Skip(std::uint64_t count);

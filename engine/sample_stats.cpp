@@ -45,8 +45,9 @@ std::int64_t WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, SampleCoding
         FileMapping mapping;
         if (file.MapAhead(bytes, mapping)) {
             ScanJob job{mapping.Data(), static_cast<std::size_t>(frames), channels, coding, stats};
-            // A file that shrank after it was measured cuts the count short with a bus error or, within
-            // its last page, lets it count zeros: then count again from what a read still finds.
+            // A file that shrank after it was measured, or a page the disk cannot deliver, cuts the count
+            // short with a bus error; a file that shrank within its last page lets it count zeros. Then
+            // count again from what a read finds, which also reports a read error.
             if (RunGuarded(mapping.Data(), mapping.Size(), RunScanJob, &job) &&
                 file.CurrentLength() >= file.Position() + bytes) {
                 buffer.Adopt(std::move(mapping));

@@ -47,9 +47,21 @@ std::vector<std::uint8_t> Noise(std::size_t bytes) {
     return data;
 }
 
+// The worst case for the extremes: 16-bit values that rise all the time, so that every block sets a new
+// maximum and is searched again for its position.
+std::vector<std::uint8_t> RisingRamp(std::size_t bytes) {
+    std::vector<std::uint8_t> data(bytes);
+    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
+        const auto value = static_cast<std::uint16_t>(i / 4 - 32768);
+        data[i] = static_cast<std::uint8_t>(value);
+        data[i + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    return data;
+}
+
 // 256 KiB: stays in the level-2 cache, so the kernel's own speed shows.
-void Kernel(benchmark::State& state, SampleKernel kernel, Format format) {
-    const std::vector<std::uint8_t> data = Noise(256 * 1024);
+void Kernel(benchmark::State& state, SampleKernel kernel, Format format, bool ramp) {
+    const std::vector<std::uint8_t> data = ramp ? RisingRamp(256 * 1024) : Noise(256 * 1024);
     const std::size_t frames = data.size() / (format.channels * pelarion::BytesPerSample(format.coding));
     for (auto _ : state) {
         std::vector<pelarion::ChannelStats> stats(format.channels);
@@ -161,8 +173,11 @@ int main(int argc, char** argv) {
         for (const Format& format : kFormats) {
             benchmark::RegisterBenchmark(
                 (std::string("Kernel/") + pelarion::KernelName(kernel) + "/" + format.name).c_str(), Kernel,
-                kernel, format);
+                kernel, format, false);
         }
+        benchmark::RegisterBenchmark(
+            (std::string("Kernel/") + pelarion::KernelName(kernel) + "/16bit_stereo_rising_ramp").c_str(),
+            Kernel, kernel, kFormats[0], true);
     }
     for (const Format& format : {kFormats[0], kFormats[1]}) {
         for (const bool whole : {true, false}) {

@@ -58,7 +58,11 @@ if [ ! -d "$small" ]; then
   for i in $(seq -w 1 999); do cp "$small/0000.wav" "$small/0$i.wav"; done
 fi
 small_files=("$small"/*.wav)
-cat "$s16" "$u8" "${small_files[@]}" >/dev/null # into the page cache
+# Into the page cache as files read from disk are: drop what writing them left there, then read them back.
+# (Recent kernels cache a file read from disk in large folios, which a mapping maps with far fewer page
+# faults than the small pages a file that was just written sits in.)
+for f in "$s16" "$u8" "${small_files[@]}"; do dd if="$f" iflag=nocache count=0 status=none; done
+cat "$s16" "$u8" "${small_files[@]}" >/dev/null
 
 # --- measurements ----------------------------------------------------------------------------------------
 results=$dir/results.csv

@@ -2,7 +2,14 @@
 
 namespace pelarion {
 
-std::optional<SampleCoding> CodingForBits(int bitsPerSample) {
+std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples) {
+    // IEEE floats come in 32 and 64 bits; a float format of any other width is read as integers.
+    if (floatSamples && bitsPerSample == 32) {
+        return SampleCoding::Float32;
+    }
+    if (floatSamples && bitsPerSample == 64) {
+        return SampleCoding::Float64;
+    }
     if (bitsPerSample < 1 || bitsPerSample > 32) {
         return std::nullopt;
     }
@@ -24,7 +31,10 @@ std::size_t BytesPerSample(SampleCoding coding) {
     case SampleCoding::Signed24:
         return 3;
     case SampleCoding::Signed32:
+    case SampleCoding::Float32:
         return 4;
+    case SampleCoding::Float64:
+        return 8;
     }
     return 1;
 }
@@ -32,6 +42,8 @@ std::size_t BytesPerSample(SampleCoding coding) {
 double FullScale(SampleCoding coding) {
     switch (coding) {
     case SampleCoding::Signed24:
+    case SampleCoding::Float32:
+    case SampleCoding::Float64:
         return 8388608.0;
     case SampleCoding::Signed32:
         return 2147483648.0;

@@ -6,15 +6,17 @@
 
 namespace pelarion {
 
-// How one sample is stored: WAV keeps samples of up to 8 bits unsigned, wider ones signed, little-endian,
-// left-justified in whole bytes.
-enum class SampleCoding { Unsigned8, Signed16, Signed24, Signed32 };
+// How one sample is stored: WAV keeps integer samples of up to 8 bits unsigned, wider ones signed,
+// little-endian, left-justified in whole bytes; floating-point samples as IEEE single or double.
+enum class SampleCoding { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
 
-// The coding for a BitsPerSample value; none for widths the scan cannot read (0, negative, above 32).
-std::optional<SampleCoding> CodingForBits(int bitsPerSample);
+// The coding for a BitsPerSample value; none for widths the scan cannot read (0, negative, above 32
+// except 64-bit floating point).
+std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples = false);
 std::size_t BytesPerSample(SampleCoding coding);
 // Full scale of the counted values: 32768 for 8-bit and 16-bit samples (8-bit bytes b count as
-// (b - 128) * 256), the sample's own range for wider ones.
+// (b - 128) * 256), the sample's own range for wider ones. Floating-point samples count as the value
+// times 2^23 (1.0 is full scale), rounded, and held to the 32-bit range (about +-256.0).
 double FullScale(SampleCoding coding);
 
 // An unsigned 128-bit sum, so sums of squares stay exact whatever the file's length.

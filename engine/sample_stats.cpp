@@ -102,7 +102,7 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
 
     ScanResult scan;
     scan.Channels.resize(static_cast<std::size_t>(std::max<int>(state.Channels, 1)));
-    const auto coding = CodingForBits(state.BitsPerSample);
+    const auto coding = CodingForBits(state.BitsPerSample, state.FloatSamples);
     DataFile& file = state.DataFile;
     if (coding) {
         scan.FullScale = FullScale(*coding);

@@ -41,6 +41,8 @@ std::int32_t Decode(const std::uint8_t* p, SampleCoding coding) {
         return static_cast<std::int32_t>(
             static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
             static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+    default: // floating point has only the plain loop: nothing to compare it with here
+        break;
     }
     return 0;
 }
@@ -96,6 +98,8 @@ std::int64_t Lowest(SampleCoding coding) {
         return -8388608;
     case SampleCoding::Signed32:
         return INT32_MIN;
+    default:
+        break;
     }
     return 0;
 }
@@ -110,6 +114,8 @@ std::int64_t Highest(SampleCoding coding) {
         return 8388607;
     case SampleCoding::Signed32:
         return INT32_MAX;
+    default:
+        break;
     }
     return 0;
 }
@@ -212,6 +218,8 @@ const char* CodingName(SampleCoding coding) {
         return "24-bit";
     case SampleCoding::Signed32:
         return "32-bit";
+    default:
+        break;
     }
     return "?";
 }

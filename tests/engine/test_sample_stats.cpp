@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -242,6 +244,69 @@ TEST(AnalyzeSamples, WideSamplesCountAgainstTheirOwnFullScale) {
     b32.BitsPerSample = 32;
     b32.Samples = {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x40};
     EXPECT_EQ(a.BothScans(b32.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
+}
+
+std::vector<std::uint8_t> FloatBytes(const std::vector<double>& values, int bits) {
+    std::vector<std::uint8_t> bytes;
+    for (const double v : values) {
+        if (bits == 32) {
+            test::PutLE(bytes, std::bit_cast<std::uint32_t>(static_cast<float>(v)), 4);
+        } else {
+            test::PutLE(bytes, std::bit_cast<std::uint64_t>(v), 8);
+        }
+    }
+    return bytes;
+}
+
+TEST(AnalyzeSamples, FloatSamplesCountWithOnePointZeroAsFullScale) {
+    const std::vector<double> values = {-1.0, 0.5, 1.0, 0.25};
+    const std::string line = "1\t-100.00%\t0.001\t100.00%\t0.003\t18.75%\t76.03%";
+    struct Row {
+        const char* name;
+        std::int16_t formatTag;
+        int bits;
+        std::vector<std::uint8_t> extension; // format chunk bytes after the first 16
+    } rows[] = {
+        {"float32", 3, 32, {}},
+        {"float64", 3, 64, {}},
+        // Extensible: cbSize 22, valid bits, channel mask, then the sub-format GUID (3 = float).
+        {"extensible_float32", -2, 32, {22, 0, 32,   0, 4,    0, 0, 0,    3, 0,    0,    0,
+                                        0,  0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}},
+    };
+    Analyzer a;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WavBuilder b;
+        b.Channels = 1;
+        b.SampleRate = 1000;
+        b.FormatTag = row.formatTag;
+        b.BitsPerSample = static_cast<std::int16_t>(row.bits);
+        b.FmtChunkLen = static_cast<std::int32_t>(16 + row.extension.size());
+        b.FmtExtra = row.extension;
+        b.Samples = FloatBytes(values, row.bits);
+        EXPECT_EQ(a.BothScans(b.Bytes()), Table({line}));
+    }
+    // Beyond the 32-bit range (about 256.0) the value is held there; a NaN counts as silence.
+    WavBuilder wild;
+    wild.Channels = 1;
+    wild.SampleRate = 1000;
+    wild.FormatTag = 3;
+    wild.BitsPerSample = 32;
+    wild.Samples = FloatBytes({std::nan(""), 1000.0, -0.5}, 32);
+    EXPECT_EQ(a.BothScans(wild.Bytes()), Table({"1\t-50.00%\t0.003\t25600.00%\t0.002\t8516.67%\t14780.20%"}));
+}
+
+TEST(AnalyzeSamples, ExtensiblePcmStaysInteger) {
+    WavBuilder b;
+    b.Channels = 1;
+    b.SampleRate = 1000;
+    b.FormatTag = -2;
+    b.BitsPerSample = 32;
+    b.FmtChunkLen = 40;
+    b.FmtExtra = {22, 0, 32, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    b.Samples = {0x00, 0x00, 0x00, 0x40}; // 2^30: half scale as an integer, 2^30 / 2^23 = 128.0 as a float
+    Analyzer a;
+    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t50.00%\t0.001\t50.00%\t50.00%"}));
 }
 
 TEST(AnalyzeSamples, ImpossibleFormatsGiveZerosNotNan) {

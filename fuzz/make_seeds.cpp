@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
     extensible.Channels = 3;
     seeds.emplace_back("extensible", extensible);
 
+    WavBuilder floats = mono8;
+    floats.FormatTag = 3;
+    floats.BitsPerSample = 32;
+    floats.Samples = {0, 0, 0x80, 0x3F, 0, 0, 0x80, 0xBF, 0, 0, 0xC0, 0x7F}; // 1.0, -1.0, NaN
+    seeds.emplace_back("float32", floats);
+
     for (const auto& [name, builder] : seeds) {
         const auto bytes = builder.Bytes();
         std::ofstream(folder / (name + ".wav"), std::ios::binary)

@@ -28,6 +28,13 @@ public:
         bytes_ = 0;
         data_ = nullptr;
     }
+    // Forgets the samples and releases all memory, before a new file's samples come in: a run over many
+    // files then never holds two files' samples at once.
+    void Drop() {
+        clear();
+        own_.reset();
+        capacity_ = 0;
+    }
     T operator[](std::size_t index) const {
         T value;
         std::memcpy(&value, data_ + index * sizeof(T), sizeof(T));

@@ -42,6 +42,7 @@ std::int64_t WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, SampleCoding
     const std::size_t frameBytes = channels * BytesPerSample(coding);
     const std::size_t bytes = static_cast<std::size_t>(frames) * frameBytes;
     if (bytes > file.Buffered()) {
+        buffer.Drop();
         FileMapping mapping;
         if (file.MapAhead(bytes, mapping)) {
             ScanJob job{mapping.Data(), static_cast<std::size_t>(frames), channels, coding, stats};

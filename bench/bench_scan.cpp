@@ -5,6 +5,7 @@
 #include "result_view.h"
 #include "sample_kernel.h"
 #include "sample_stats.h"
+#include "scan_setup.h"
 #include "wav_header.h"
 
 #include <benchmark/benchmark.h>
@@ -77,24 +78,6 @@ void Kernel(benchmark::State& state, SampleKernel kernel, Format format, bool ra
         benchmark::Counter(static_cast<double>(iterations) * static_cast<double>(frames * format.channels),
                            benchmark::Counter::kIsRate);
 }
-
-class QuietView final : public pelarion::ResultView {
-public:
-    void ShowResult() override {}
-    void Refresh() override {}
-    void PrintDiagnostic(std::string_view) override {}
-    void SetBusy(bool) override {}
-};
-
-// All the memory there is (whole-file scan), or none (block-wise scan).
-class ChosenMemory final : public pelarion::Platform {
-public:
-    explicit ChosenMemory(bool whole) : whole_(whole) {}
-    std::int64_t FreePhysicalMemory() const override { return whole_ ? pelarion::kFreeMemoryCap : 0; }
-
-private:
-    bool whole_;
-};
 
 void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {

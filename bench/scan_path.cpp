@@ -5,34 +5,13 @@
 #include "analysis_state.h"
 #include "platform.h"
 #include "result_view.h"
+#include "scan_setup.h"
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-namespace {
-
-class QuietView final : public pelarion::ResultView {
-public:
-    void ShowResult() override {}
-    void Refresh() override {}
-    void PrintDiagnostic(std::string_view) override {}
-    void SetBusy(bool) override {}
-};
-
-// All the memory there is (whole-file scan), or none (block-wise scan).
-class ChosenMemory final : public pelarion::Platform {
-public:
-    explicit ChosenMemory(bool whole) : whole_(whole) {}
-    std::int64_t FreePhysicalMemory() const override { return whole_ ? pelarion::kFreeMemoryCap : 0; }
-
-private:
-    bool whole_;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[1], "whole") != 0 && std::strcmp(argv[1], "blocks") != 0)) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -199,6 +200,25 @@ std::uint64_t DataFile::CurrentLength() const {
 
 bool DataFile::MapAhead(std::size_t count, FileMapping& mapping) const {
     return fd_ >= 0 && mapping.Map(fd_, Position(), count);
+}
+
+bool DataFile::Seek(std::uint64_t offset) {
+    if (!open_) {
+        return false;
+    }
+    eof_ = false;
+    if (fd_ < 0) { // memory: the buffer holds everything; beyond its end, reads find nothing
+        pos_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, end_));
+        return true;
+    }
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return false;
+    }
+    pos_ = 0;
+    end_ = 0;
+    consumed_ = offset;
+    return true;
 }
 
 std::uint64_t DataFile::Skip(std::uint64_t count) {

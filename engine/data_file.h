@@ -58,6 +58,8 @@ public:
     // or when the system refuses. Reading a mapped page that the file no longer holds (it shrank) or that
     // the disk cannot deliver raises a bus error: read the mapping under RunGuarded.
     bool MapAhead(std::size_t count, FileMapping& mapping) const;
+    // Moves the read position to offset from the start (clearing Eof()); false when the system refuses.
+    bool Seek(std::uint64_t offset);
     // Reads and discards count bytes; a short skip sets Eof().
     std::uint64_t Skip(std::uint64_t count);
 

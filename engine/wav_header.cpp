@@ -5,6 +5,7 @@
 #include "result_view.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -70,6 +71,35 @@ std::string PlayTimeText(double playTime) {
     return FormatNumber(minutes, "00:") + FormatNumber(seconds, "00");
 }
 
+// Some writers put other chunks (bext, JUNK, ds64) between "WAVE" and the format chunk. Walks the chunk
+// list from offset 12 to the "fmt " chunk and takes the format fields from its first 16 bytes, leaving the
+// file right behind them, as after a canonical head. Without a format chunk ahead of "data", the head
+// stays as read and the file goes back to offset 36.
+void LocateFormatChunk(DataFile& file, WaveHeader& head) {
+    constexpr int kMostChunks = 64;
+    std::uint64_t offset = 12;
+    for (int chunk = 0; chunk < kMostChunks && offset + 8 <= file.Length(); ++chunk) {
+        std::uint8_t chunkHead[8];
+        if (!file.Seek(offset) || file.Read(chunkHead, 8) != 8 || std::memcmp(chunkHead, "data", 4) == 0) {
+            break;
+        }
+        const std::uint32_t chunkLength = u32le(chunkHead + 4);
+        std::uint8_t body[16];
+        if (std::memcmp(chunkHead, "fmt ", 4) == 0 && chunkLength >= 16 && file.Read(body, 16) == 16) {
+            head.fmt_ChunkLen = static_cast<std::int32_t>(std::min<std::uint32_t>(chunkLength, INT32_MAX));
+            head.FormatTag = i16le(body);
+            head.Channels = i16le(body + 2);
+            head.SampleRate = i32le(body + 4);
+            head.ByteRate = i32le(body + 8);
+            head.BlockAlign = i16le(body + 12);
+            head.BitsPerSample = i16le(body + 14);
+            return;
+        }
+        offset += 8 + std::uint64_t{chunkLength} + (chunkLength & 1); // chunks are padded to even lengths
+    }
+    file.Seek(36);
+}
+
 } // namespace
 
 void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
@@ -117,7 +147,11 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     // A file shorter than the head leaves the missing fields at zero.
     std::uint8_t headBytes[36] = {};
     file.Read(headBytes, sizeof headBytes);
-    const WaveHeader head = DecodeHeader(headBytes);
+    WaveHeader head = DecodeHeader(headBytes);
+    if (std::memcmp(head.WaveFmtTag, "WAVEfmt ", 8) != 0 && std::memcmp(head.WaveFmtTag, "WAVE", 4) == 0 &&
+        length > sizeof headBytes) {
+        LocateFormatChunk(file, head);
+    }
 
     if (std::memcmp(head.RiffTag, "RIFF", 4) != 0) {
         lines += TagText(head.RiffTag, 4) + crlf;

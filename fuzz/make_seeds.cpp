@@ -65,7 +65,11 @@ int main(int argc, char** argv) {
     seeds.emplace_back("float32", floats);
 
     for (const auto& [name, builder] : seeds) {
-        const auto bytes = builder.Bytes();
+        auto bytes = builder.Bytes();
+        if (name == "list") { // also a chunk between "WAVE" and "fmt ", as broadcast recorders write
+            const auto junk = Chunk("JUNK", std::vector<std::uint8_t>(28, 0));
+            bytes.insert(bytes.begin() + 12, junk.begin(), junk.end());
+        }
         std::ofstream(folder / (name + ".wav"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

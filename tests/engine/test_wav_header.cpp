@@ -320,6 +320,85 @@ TEST(AnalyzeHeader, ThreeGibibyteFileIsMeasuredIn64Bits) {
     EXPECT_EQ(run.state.FrameCount, static_cast<std::int64_t>((kSize - 44) / 4));
 }
 
+// A canonical file with a chunk put between "WAVE" and "fmt ", as broadcast recorders and some
+// streaming writers do.
+std::vector<std::uint8_t> WithChunkBeforeFormat(WavBuilder b, const std::vector<std::uint8_t>& chunk) {
+    std::vector<std::uint8_t> bytes = b.Bytes();
+    bytes.insert(bytes.begin() + 12, chunk.begin(), chunk.end());
+    if (!b.RiffLen) {
+        const auto riffLen = static_cast<std::uint32_t>(bytes.size() - 8);
+        for (int i = 0; i < 4; ++i) {
+            bytes[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(riffLen >> (8 * i));
+        }
+    }
+    return bytes;
+}
+
+TEST(AnalyzeHeader, FormatChunkAfterOtherChunksIsFound) {
+    WavBuilder stereo;
+    stereo.SampleRate = 2;
+    stereo.Samples16({1, 2, 3, 4, 5, 6, 7, 8}); // 4 frames: 2 seconds
+    std::vector<std::uint8_t> odd = Chunk("odd ", {1, 2, 3});
+    odd.push_back(0); // the pad byte of an odd-length chunk
+    WavBuilder rf64 = stereo;
+    rf64.RiffTag = "RF64";
+    rf64.RiffLen = 0xFFFFFFFF;
+    rf64.DataLen = 0xFFFFFFFF; // the real length would be in ds64: to the end of the file here
+    const std::string lines = Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t2 Hz",
+                                     "Resolution:\t16 bit", "Length of file:\t00:02 (Min:Sec)"});
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string body;
+        std::vector<std::string> diagnostics;
+    } rows[] = {
+        {"bext",
+         WithChunkBeforeFormat(stereo, Chunk("bext", std::vector<std::uint8_t>(602, 'x'))),
+         "Filelength:\t0.001 MB\r\n" + lines,
+         {"WAVEbext"}},
+        {"junk",
+         WithChunkBeforeFormat(stereo, Chunk("JUNK", std::vector<std::uint8_t>(28, 0))),
+         "Filelength:\t0.000 MB\r\n" + lines,
+         {"WAVEJUNK"}},
+        {"odd_length_then_junk",
+         WithChunkBeforeFormat(stereo,
+                               [&] {
+                                   auto both = odd;
+                                   const auto junk = Chunk("JUNK", {0, 0});
+                                   both.insert(both.end(), junk.begin(), junk.end());
+                                   return both;
+                               }()),
+         "Filelength:\t0.000 MB\r\n" + lines,
+         {"WAVEodd "}},
+        {"rf64",
+         WithChunkBeforeFormat(rf64, Chunk("ds64", std::vector<std::uint8_t>(28, 0))),
+         "Filelength:\t0.000 MB\r\nRF64\r\n4294967295\r\n" + lines,
+         {"WAVEds64"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HeaderRun run(row.bytes);
+        EXPECT_EQ(run.Body(), row.body);
+        EXPECT_EQ(run.view.Diagnostics, row.diagnostics);
+        EXPECT_EQ(run.state.FrameCount, 4);
+    }
+}
+
+TEST(AnalyzeHeader, NoFormatChunkBeforeTheDataLeavesTheHeadAsRead) {
+    // "WAVE", a LIST chunk, then the data: the fields come from the bytes where the format belongs.
+    std::vector<std::uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const auto list = Chunk("LIST", std::vector<std::uint8_t>(24, 0));
+    const auto data = Chunk("data", {1, 0, 2, 0});
+    bytes.insert(bytes.end(), list.begin(), list.end());
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    HeaderRun run(bytes);
+    EXPECT_EQ(run.view.Diagnostics,
+              (std::vector<std::string>{"WAVELIST", "WAV-file has no PCM format ( 0  instead of 1)"}));
+    EXPECT_NE(run.Body().find("Nr of channels:\t0 (Stereo)\r\n"), std::string::npos);
+    EXPECT_NE(run.Body().find("Length of file:\t00:00 (Min:Sec)\r\n"), std::string::npos);
+    EXPECT_EQ(run.state.DataFile.Position(), bytes.size() - 4); // at the first sample byte
+}
+
 TEST(AnalyzeHeader, DecimalSeparatorReachesTheSize) {
     WavBuilder b;
     b.Samples.assign(52345 - 44, 0);

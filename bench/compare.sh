@@ -14,20 +14,7 @@ runs=${RUNS:-15}
 build=${BUILD_DIR:-$root/build/bench}
 
 # --- tools ---------------------------------------------------------------------------------------------
-missing=()
-command -v sox >/dev/null || missing+=(sox)
-command -v ffmpeg >/dev/null || missing+=(ffmpeg)
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v cmake >/dev/null || missing+=(cmake)
-command -v ninja >/dev/null || missing+=(ninja-build)
-dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' || missing+=(libbenchmark-dev)
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh sox ffmpeg hyperfine
 
 # --- build ---------------------------------------------------------------------------------------------
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELARION_BUILD_UI=OFF -DPELARION_BUILD_TESTS=OFF \

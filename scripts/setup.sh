@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing Pelarion needs on Debian 12 (as root, or with sudo); skips what is
-# already there.
+# Installs what building and testing Pelarion needs on Debian 12 (as root, or with sudo), plus any
+# packages named as arguments; skips what is already there.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation xvfb xauth xdg-utils
   clang libclang-rt-14-dev
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -258,6 +258,13 @@ std::vector<std::uint8_t> FloatBytes(const std::vector<double>& values, int bits
     return bytes;
 }
 
+// The format chunk's bytes after the first 16 in the extensible format: cbSize 22, 32 valid bits, the
+// channel mask, then the sub-format GUID, whose first two bytes are the format code (1 PCM, 3 float).
+std::vector<std::uint8_t> ExtensibleFormat(std::uint8_t subFormat) {
+    return {22, 0, 32,   0, 4,    0, 0, 0,    subFormat, 0,    0,    0,
+            0,  0, 0x10, 0, 0x80, 0, 0, 0xAA, 0,         0x38, 0x9B, 0x71};
+}
+
 TEST(AnalyzeSamples, FloatSamplesCountWithOnePointZeroAsFullScale) {
     const std::vector<double> values = {-1.0, 0.5, 1.0, 0.25};
     const std::string line = "1\t-100.00%\t0.001\t100.00%\t0.003\t18.75%\t76.03%";
@@ -269,9 +276,7 @@ TEST(AnalyzeSamples, FloatSamplesCountWithOnePointZeroAsFullScale) {
     } rows[] = {
         {"float32", 3, 32, {}},
         {"float64", 3, 64, {}},
-        // Extensible: cbSize 22, valid bits, channel mask, then the sub-format GUID (3 = float).
-        {"extensible_float32", -2, 32, {22, 0, 32,   0, 4,    0, 0, 0,    3, 0,    0,    0,
-                                        0,  0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}},
+        {"extensible_float32", -2, 32, ExtensibleFormat(3)},
     };
     Analyzer a;
     for (const Row& row : rows) {
@@ -303,7 +308,7 @@ TEST(AnalyzeSamples, ExtensiblePcmStaysInteger) {
     b.FormatTag = -2;
     b.BitsPerSample = 32;
     b.FmtChunkLen = 40;
-    b.FmtExtra = {22, 0, 32, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    b.FmtExtra = ExtensibleFormat(1);
     b.Samples = {0x00, 0x00, 0x00, 0x40}; // 2^30: half scale as an integer, 2^30 / 2^23 = 128.0 as a float
     Analyzer a;
     EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t50.00%\t0.001\t50.00%\t50.00%"}));

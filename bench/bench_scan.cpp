@@ -2,10 +2,9 @@
 // AnalyzeSamples on a file in the page cache.
 #include "analysis_state.h"
 #include "channel_stats.h"
-#include "result_view.h"
 #include "sample_kernel.h"
 #include "sample_stats.h"
-#include "scan_setup.h"
+#include "stand_ins.h"
 #include "wav_header.h"
 
 #include <benchmark/benchmark.h>
@@ -130,11 +129,12 @@ void Path(benchmark::State& state, bool whole, Format format) {
     if (!file) {
         file = std::make_unique<NoiseFile>(format, kSampleBytes);
     }
-    const ChosenMemory memory(whole);
+    pelarion::test::FixedPlatform memory(whole ? pelarion::kFreeMemoryCap : 0);
+    memory.RealClock = true; // reads the clock as a run does
     pelarion::AnalysisState analysis;
     analysis.System = &memory;
     analysis.SelectedFiles = {file->Path()};
-    QuietView view;
+    pelarion::test::SilentView view;
     for (auto _ : state) {
         analysis.ResultText.clear();
         pelarion::AnalyzeHeader(analysis, view, 0);

@@ -4,8 +4,7 @@
 #include "analysis_run.h"
 #include "analysis_state.h"
 #include "platform.h"
-#include "result_view.h"
-#include "scan_setup.h"
+#include "stand_ins.h"
 
 #include <sys/resource.h>
 
@@ -18,14 +17,15 @@ int main(int argc, char** argv) {
         std::fputs("Usage: pelarion-scan-path whole|blocks FILE...\n", stderr);
         return 2;
     }
-    const ChosenMemory memory(std::strcmp(argv[1], "whole") == 0);
+    pelarion::test::FixedPlatform memory(std::strcmp(argv[1], "whole") == 0 ? pelarion::kFreeMemoryCap : 0);
+    memory.RealClock = true; // the report shows the real calculation time
     pelarion::AnalysisState state;
     state.System = &memory;
     for (int i = 2; i < argc; ++i) {
         state.SelectedFiles.emplace_back(argv[i]);
     }
     state.LastFileIndex = static_cast<std::int32_t>(state.SelectedFiles.size() - 1);
-    QuietView view;
+    pelarion::test::SilentView view;
     pelarion::RunAnalysis(state, view);
     std::fwrite(state.ResultText.data(), 1, state.ResultText.size(), stdout);
     rusage usage{};

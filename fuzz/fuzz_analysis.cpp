@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes through the header reader, the sample scan and the statistics text, and checks
 // that the report always ends properly and never shows a non-number.
 #include "analysis_state.h"
-#include "result_view.h"
 #include "sample_stats.h"
+#include "stand_ins.h"
 #include "wav_header.h"
 
 #include <cstdint>
@@ -10,37 +10,18 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-class NullView final : public pelarion::ResultView {
-public:
-    void ShowResult() override {}
-    void Refresh() override {}
-    void PrintDiagnostic(std::string_view) override {}
-    void SetBusy(bool) override {}
-};
-
-// Alternates the free-memory answer so that both scans run.
-class FuzzPlatform final : public pelarion::Platform {
-public:
-    bool Whole = true;
-    std::int64_t FreePhysicalMemory() const override { return Whole ? pelarion::kFreeMemoryCap : 0; }
-    double ClockSeconds() const override { return 0.0; }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A header claiming thousands of channels makes a table of thousands of lines, which under the
     // sanitizers takes a large part of a second; the tests cover that path, the fuzzer looks elsewhere.
     if (size >= 24 && (data[23] & 0x7F) != 0) {
         return -1;
     }
-    static FuzzPlatform platform;
-    platform.Whole = size % 2 == 0;
+    // Alternates the free-memory answer so that both scans run.
+    static pelarion::test::FixedPlatform platform;
+    platform.Free = size % 2 == 0 ? pelarion::kFreeMemoryCap : 0;
     pelarion::AnalysisState state;
     state.System = &platform;
-    NullView view;
+    pelarion::test::SilentView view;
     state.DataFile.OpenMemory(std::vector<std::uint8_t>(data, data + size));
     pelarion::ReportHeader(state, view, "fuzz.wav");
     pelarion::AnalyzeSamples(state, view);

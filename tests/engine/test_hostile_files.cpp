@@ -3,6 +3,7 @@
 #include "analysis_state.h"
 #include "recording_view.h"
 #include "sample_stats.h"
+#include "stand_ins.h"
 #include "wav_builder.h"
 #include "wav_header.h"
 
@@ -86,21 +87,12 @@ private:
     std::function<void()> change_;
 };
 
-class FreeMemory final : public Platform {
-public:
-    explicit FreeMemory(std::int64_t bytes) : bytes_(bytes) {}
-    std::int64_t FreePhysicalMemory() const override { return bytes_; }
-
-private:
-    std::int64_t bytes_;
-};
-
 TEST(HostileFiles, FileThatShrinksOrGrowsWhileReadCountsWhatIsThere) {
     std::vector<std::int16_t> values(200000, 100); // more than the reader buffers ahead
     values[10] = 3000;                             // kept
     values[150000] = 30000;                        // cut off when the file shrinks
     const auto bytes = WavBuilder{}.Samples16(values).Bytes();
-    const FreeMemory whole(kFreeMemoryCap), blockwise(0);
+    const test::FixedPlatform whole(kFreeMemoryCap), blockwise(0);
     for (const Platform* platform :
          {static_cast<const Platform*>(&whole), static_cast<const Platform*>(&blockwise)}) {
         for (const bool shrink : {true, false}) {
@@ -211,7 +203,7 @@ TEST(HostileFiles, FuzzFindings) {
           0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x44, 0xac, 0x00, 0x00, 0x10, 0x41,
           0x57, 0x00, 0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x10, 0x00, 0x00, 0xfe}},
     };
-    const FreeMemory whole(kFreeMemoryCap), blockwise(0);
+    const test::FixedPlatform whole(kFreeMemoryCap), blockwise(0);
     for (const Row& row : rows) {
         for (const Platform* platform :
              {static_cast<const Platform*>(&whole), static_cast<const Platform*>(&blockwise)}) {

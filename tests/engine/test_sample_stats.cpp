@@ -1,6 +1,7 @@
 #include "analysis_state.h"
 #include "recording_view.h"
 #include "sample_stats.h"
+#include "stand_ins.h"
 #include "wav_builder.h"
 #include "wav_header.h"
 
@@ -18,18 +19,6 @@ namespace pelarion {
 namespace {
 
 using test::WavBuilder;
-
-// Free memory as the test says; a clock that advances by a fixed step per reading.
-class FakePlatform : public Platform {
-public:
-    std::int64_t Free = kFreeMemoryCap;
-    double Step = 0.0;
-    std::int64_t FreePhysicalMemory() const override { return Free; }
-    double ClockSeconds() const override { return now_ += Step; }
-
-private:
-    mutable double now_ = 1000.0;
-};
 
 constexpr std::int64_t kWhole = kFreeMemoryCap;
 constexpr std::int64_t kBlockwise = 0;
@@ -58,7 +47,7 @@ struct Analyzer {
 
     test::TempDir dir;
     int files = 0;
-    FakePlatform platform;
+    test::FixedPlatform platform;
     AnalysisState state = [this] {
         AnalysisState s;
         s.System = &platform;

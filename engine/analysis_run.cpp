@@ -39,11 +39,14 @@ void RunAnalysis(AnalysisState& state, ResultView& view) {
             AnalyzeSamples(state, view);
         } catch (const std::exception& failure) {
             // Whatever went wrong with one file, the run goes on with the next.
+            state.Format = {};
             state.DataFile.Close();
-            ++state.FailedFiles;
-            state.ResultText +=
-                std::string("The analysis failed: ") + failure.what() + state.CrLf + state.CrLf;
+            state.Outcome.Failure = failure.what();
+            state.ResultText += "The analysis failed: " + state.Outcome.Failure + state.CrLf + state.CrLf;
             view.ShowResult();
+        }
+        if (state.Outcome.Failed()) {
+            ++state.FailedFiles;
         }
     }
 }

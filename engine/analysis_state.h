@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data_file.h"
+#include "file_outcome.h"
 #include "platform.h"
 #include "sample_buffer.h"
+#include "sample_format.h"
 
 #include <cstdint>
 #include <string>
@@ -31,18 +33,15 @@ struct AnalysisState {
     std::int32_t SampleRate = 0;
     // 64-bit: an 8-bit file of more than 2 GiB has more frames than a 32-bit count holds.
     std::int64_t FrameCount = 0;
-    // The samples are IEEE floating point (format code 3, or extensible with that sub-format).
-    bool FloatSamples = false;
-
-    // Sample bytes the header announced after "data" (0 when none was found); the scan never reads past
-    // them, nor past the end of the file.
-    std::uint64_t SampleBytes = 0;
-    // Non-empty when the current file could not be opened; its report is then already complete.
-    std::string FileError;
-    // Files of the current run that could not be opened or read completely.
-    int FailedFiles = 0;
 
     ::pelarion::DataFile DataFile;
+    // How the current file's samples are had: decided by AnalyzeHeader, used by AnalyzeSamples. Declared
+    // after DataFile, so that a decoder reading through it goes first.
+    SampleFormat Format;
+    // What became of the current file; reset when its analysis starts.
+    FileOutcome Outcome;
+    // Files of the current run that failed (FileOutcome::Failed).
+    int FailedFiles = 0;
 
     // Whole-file sample buffers, kept from one whole-file scan to the next.
     SampleBuffer<std::uint8_t> WholeSamples8;

@@ -1,5 +1,7 @@
 #include "channel_stats.h"
 
+#include <cmath>
+
 namespace pelarion {
 
 std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples) {
@@ -10,16 +12,18 @@ std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples) 
     if (floatSamples && bitsPerSample == 64) {
         return SampleCoding::Float64;
     }
-    if (bitsPerSample < 1 || bitsPerSample > 32) {
+    if (bitsPerSample < 1 || bitsPerSample > 64) {
         return std::nullopt;
     }
-    if (bitsPerSample <= 8) {
-        return SampleCoding::Unsigned8;
-    }
-    if (bitsPerSample <= 16) {
-        return SampleCoding::Signed16;
-    }
-    return bitsPerSample <= 24 ? SampleCoding::Signed24 : SampleCoding::Signed32;
+    constexpr SampleCoding byContainer[] = {
+        SampleCoding::Unsigned8, SampleCoding::Signed16, SampleCoding::Signed24, SampleCoding::Signed32,
+        SampleCoding::Signed40,  SampleCoding::Signed48, SampleCoding::Signed56, SampleCoding::Signed64};
+    return byContainer[(bitsPerSample + 7) / 8 - 1];
+}
+
+bool IsNarrowInteger(SampleCoding coding) {
+    return coding == SampleCoding::Unsigned8 || coding == SampleCoding::Signed16 ||
+           coding == SampleCoding::Signed24 || coding == SampleCoding::Signed32;
 }
 
 std::size_t BytesPerSample(SampleCoding coding) {
@@ -33,6 +37,13 @@ std::size_t BytesPerSample(SampleCoding coding) {
     case SampleCoding::Signed32:
     case SampleCoding::Float32:
         return 4;
+    case SampleCoding::Signed40:
+        return 5;
+    case SampleCoding::Signed48:
+        return 6;
+    case SampleCoding::Signed56:
+        return 7;
+    case SampleCoding::Signed64:
     case SampleCoding::Float64:
         return 8;
     }
@@ -41,14 +52,14 @@ std::size_t BytesPerSample(SampleCoding coding) {
 
 double FullScale(SampleCoding coding) {
     switch (coding) {
-    case SampleCoding::Signed24:
+    case SampleCoding::Unsigned8:
+    case SampleCoding::Signed16:
+        return 32768.0;
     case SampleCoding::Float32:
     case SampleCoding::Float64:
-        return 8388608.0;
-    case SampleCoding::Signed32:
-        return 2147483648.0;
-    default:
-        return 32768.0;
+        return 1.0;
+    default: // 2^(bits - 1) of the container
+        return std::ldexp(1.0, static_cast<int>(8 * BytesPerSample(coding)) - 1);
     }
 }
 

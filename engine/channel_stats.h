@@ -7,16 +7,30 @@
 namespace pelarion {
 
 // How one sample is stored: WAV keeps integer samples of up to 8 bits unsigned, wider ones signed,
-// little-endian, left-justified in whole bytes; floating-point samples as IEEE single or double.
-enum class SampleCoding { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
+// little-endian, left-justified in whole bytes (the container); floating-point samples as IEEE single
+// or double.
+enum class SampleCoding {
+    Unsigned8,
+    Signed16,
+    Signed24,
+    Signed32,
+    Signed40,
+    Signed48,
+    Signed56,
+    Signed64,
+    Float32,
+    Float64,
+};
 
-// The coding for a BitsPerSample value; none for widths the scan cannot read (0, negative, above 32
-// except 64-bit floating point).
+// The coding of integer samples of bitsPerSample bits in the smallest container that holds them, or of
+// IEEE floating-point samples (32 or 64 bits; a float format of another width is read as integers);
+// none for widths nothing here reads (0, negative, above 64 bits).
 std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples = false);
 std::size_t BytesPerSample(SampleCoding coding);
+// Codings counted as 32-bit integers by ChannelStats and the sample kernels.
+bool IsNarrowInteger(SampleCoding coding);
 // Full scale of the counted values: 32768 for 8-bit and 16-bit samples (8-bit bytes b count as
-// (b - 128) * 256), the sample's own range for wider ones. Floating-point samples count as the value
-// times 2^23 (1.0 is full scale), rounded, and held to the 32-bit range (about +-256.0).
+// (b - 128) * 256), the container's own range for wider integers, 1.0 for floating point.
 double FullScale(SampleCoding coding);
 
 // An unsigned 128-bit sum, so sums of squares stay exact whatever the file's length.
@@ -38,9 +52,9 @@ struct Sum128 {
     friend bool operator==(const Sum128&, const Sum128&) = default;
 };
 
-// The accumulators of one channel. Minimum and maximum start at 0, so a channel never below 0 keeps
-// MinValue 0 at frame 0. Frames are counted from 1; an extreme keeps the frame where it was first
-// reached (comparisons are strict).
+// The accumulators of one channel of integer samples of up to 32 bits. Minimum and maximum start at 0, so a
+// channel never below 0 keeps MinValue 0 at frame 0. Frames are counted from 1; an extreme keeps the frame
+// where it was first reached (comparisons are strict).
 struct ChannelStats {
     std::int32_t MinValue = 0;
     std::int32_t MaxValue = 0;

@@ -48,8 +48,15 @@ Pattern ParsePattern(std::string_view pattern) {
 
 std::string FormatNumber(double value, std::string_view pattern, std::string_view decimalSeparator) {
     const Pattern p = ParsePattern(pattern);
+    // Per cent: the value times 100, or, where that product would overflow (floating-point samples near
+    // the largest double), the decimal point moved two places on.
+    long shift = 0;
     if (p.Tail.find('%') != std::string_view::npos) {
-        value *= 100.0;
+        if (std::isfinite(value * 100.0) || !std::isfinite(value)) {
+            value *= 100.0;
+        } else {
+            shift = 2;
+        }
     }
     if (!std::isfinite(value)) {
         value = 0.0;
@@ -74,7 +81,7 @@ std::string FormatNumber(double value, std::string_view pattern, std::string_vie
         }
         long exponent = 0;
         std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
-        point = exponent + 1;
+        point = exponent + 1 + shift;
     }
     if (point < 0) {
         digits.insert(0, static_cast<std::size_t>(-point), '0');
@@ -128,7 +135,14 @@ std::string TagText(const std::uint8_t* bytes, std::size_t count) {
     text.reserve(count * 2);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
-        if (b < 0x80) {
+        if (b < 0x20 || b == 0x7F) {
+            // Control bytes would split the report's fields and lines (TAB, CR, LF) or cut a paste short
+            // (NUL): they show as their Unicode control pictures, U+2400 to U+241F and U+2421.
+            const unsigned picture = b == 0x7F ? 0x2421U : 0x2400U + b;
+            text += static_cast<char>(0xE0 | (picture >> 12));
+            text += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (picture & 0x3F));
+        } else if (b < 0x80) {
             text += static_cast<char>(b);
         } else {
             text += static_cast<char>(0xC0 | (b >> 6));

@@ -19,7 +19,8 @@ std::string PrintIntText(std::int64_t value);
 std::string FormatNumber(double value, std::string_view pattern, std::string_view decimalSeparator = ".");
 
 // The characters of a tag as read from a file: bytes above 127 become the Latin-1 character of that
-// byte (encoded as UTF-8), so each byte stays exactly one character.
+// byte and control bytes (below 0x20, and 0x7F) their Unicode control picture, both encoded as UTF-8,
+// so each byte stays exactly one visible character.
 std::string TagText(const std::uint8_t* bytes, std::size_t count);
 
 } // namespace pelarion

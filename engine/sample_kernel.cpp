@@ -1,30 +1,10 @@
 #include "sample_kernel.h"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 
 namespace pelarion {
 
 namespace {
-
-// A floating-point sample on the scale of 2^23 to full scale, rounded to the nearest integer; values
-// beyond the 32-bit range are held at its ends, and a NaN counts as silence.
-std::int32_t FromFloat(double value) {
-    const double scaled = std::nearbyint(value * 8388608.0);
-    if (!(scaled == scaled)) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
-}
-
-std::uint64_t LittleEndian(const std::uint8_t* p, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        value = value << 8 | p[i];
-    }
-    return value;
-}
 
 std::int32_t DecodeSample(const std::uint8_t* p, SampleCoding coding) {
     switch (coding) {
@@ -40,12 +20,9 @@ std::int32_t DecodeSample(const std::uint8_t* p, SampleCoding coding) {
     case SampleCoding::Signed32:
         return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
                                          std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
-    case SampleCoding::Float32:
-        return FromFloat(std::bit_cast<float>(static_cast<std::uint32_t>(LittleEndian(p, 4))));
-    case SampleCoding::Float64:
-        return FromFloat(std::bit_cast<double>(LittleEndian(p, 8)));
+    default: // wider integers and floating point have counters of their own (sample_counter.h)
+        return 0;
     }
-    return 0;
 }
 
 detail::VectorKernel VectorKernelFor(SampleKernel kernel) {

@@ -4,6 +4,7 @@
 #include "file_mapping.h"
 #include "report_format.h"
 #include "result_view.h"
+#include "sample_counter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,127 +21,154 @@ constexpr std::int64_t kGroupFrames = 1024;
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
 struct ScanJob {
+    SampleCounter* Counter;
     const std::uint8_t* Data;
     std::size_t Frames;
-    std::size_t Channels;
-    SampleCoding Coding;
-    ChannelStats* Stats;
 };
 
 void RunScanJob(void* context) {
     const auto* job = static_cast<const ScanJob*>(context);
-    CountFrames(job->Data, job->Frames, job->Channels, job->Coding, 1, job->Stats);
+    job->Counter->Count(job->Data, job->Frames);
 }
 
-// One allocation or mapping, one read of all sample bytes, then the count. Returns the frames counted.
+// One allocation or mapping, one read of all sample bytes, then the count.
 // Sample data that is not in the read buffer already is mapped rather than read: the count then reads the
 // file's pages where the system keeps them, instead of copying them into fresh memory that must first be
 // paged in (which alone costs more than the whole count).
 template <typename T>
-std::int64_t WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, SampleCoding coding, std::size_t channels,
-                           std::int64_t frames, ChannelStats* stats) {
-    const std::size_t frameBytes = channels * BytesPerSample(coding);
-    const std::size_t bytes = static_cast<std::size_t>(frames) * frameBytes;
+void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames, SampleCounter& counter) {
+    const std::size_t bytes = static_cast<std::size_t>(frames) * counter.FrameBytes();
     if (bytes > file.Buffered()) {
         buffer.Drop();
         FileMapping mapping;
         if (file.MapAhead(bytes, mapping)) {
-            ScanJob job{mapping.Data(), static_cast<std::size_t>(frames), channels, coding, stats};
+            ScanJob job{&counter, mapping.Data(), static_cast<std::size_t>(frames)};
             // A file that shrank after it was measured, or a page the disk cannot deliver, cuts the count
             // short with a bus error; a file that shrank within its last page lets it count zeros. Then
             // count again from what a read finds, which also reports a read error.
             if (RunGuarded(mapping.Data(), mapping.Size(), RunScanJob, &job) &&
                 file.CurrentLength() >= file.Position() + bytes) {
                 buffer.Adopt(std::move(mapping));
-                return frames;
+                return;
             }
-            std::fill(stats, stats + channels, ChannelStats{});
+            counter.Restart();
         }
     }
     std::uint8_t* data = buffer.Allocate(bytes);
     const std::size_t got = file.Read(data, bytes);
     buffer.Shrink(got);
-    const std::size_t counted = got / frameBytes;
-    CountFrames(data, counted, channels, coding, 1, stats);
-    return static_cast<std::int64_t>(counted);
+    counter.Count(data, got / counter.FrameBytes());
 }
 
 // Blocks of blockFrames frames into one buffer; the last block takes the rest (up to twice as many frames),
-// and a file of fewer frames is one block. Returns the frames counted.
-std::int64_t BlockwiseScan(DataFile& file, SampleCoding coding, std::size_t channels, std::int64_t frames,
-                           ChannelStats* stats) {
-    const std::size_t frameBytes = channels * BytesPerSample(coding);
+// and a file of fewer frames is one block.
+void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter) {
+    const std::size_t frameBytes = counter.FrameBytes();
     const std::int64_t groups = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(kBlockBytes / (static_cast<std::size_t>(kGroupFrames) * frameBytes)));
     const std::int64_t blockFrames = groups * kGroupFrames;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, 2 * blockFrames - 1)) *
                                     frameBytes);
-    std::int64_t done = 0;
     std::int64_t remaining = frames;
     while (remaining > 0) {
         const std::int64_t chunk = remaining >= 2 * blockFrames ? blockFrames : remaining;
         const std::size_t want = static_cast<std::size_t>(chunk) * frameBytes;
         const std::size_t got = file.Read(block.data(), want);
-        const std::size_t counted = got / frameBytes;
-        CountFrames(block.data(), counted, channels, coding, done + 1, stats);
-        done += static_cast<std::int64_t>(counted);
+        counter.Count(block.data(), got / frameBytes);
         if (got < want) {
             break;
         }
         remaining -= chunk;
     }
-    return done;
+}
+
+// Integer PCM and IEEE float, straight from the file: in one piece when the free memory holds the sample
+// data (8-bit and 16-bit samples, which the whole-file buffers keep), else block by block.
+ScanResult ScanRaw(AnalysisState& state, std::int64_t freeMemory) {
+    const SampleFormat& format = state.Format;
+    DataFile& file = state.DataFile;
+    SampleCounter counter(format.Coding, format.Channels);
+    if (file.Position() != format.DataOffset) {
+        file.Seek(format.DataOffset);
+    }
+    // Never more than the header announced, nor more than the file holds: a header that claims
+    // gigabytes in a small file allocates and reads only what is there.
+    const std::uint64_t present =
+        std::min<std::uint64_t>(format.DataBytes, file.Length() - std::min(file.Length(), format.DataOffset));
+    const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
+    const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
+    const bool narrow = format.Coding == SampleCoding::Unsigned8 || format.Coding == SampleCoding::Signed16;
+    if (narrow && bytesNeeded <= static_cast<double>(freeMemory)) {
+        try {
+            if (format.Coding == SampleCoding::Unsigned8) {
+                WholeFileScan(file, state.WholeSamples8, frames, counter);
+            } else {
+                WholeFileScan(file, state.WholeSamples16, frames, counter);
+            }
+            return counter.Result();
+        } catch (const std::bad_alloc&) {
+            // The memory looked free but could not be had: the block-wise scan gives the same figures.
+            counter.Restart();
+        }
+    }
+    BlockwiseScan(file, frames, counter);
+    return counter.Result();
+}
+
+// A coded format, decoded block by block: memory stays bounded whatever the file's length.
+ScanResult ScanDecoded(SampleDecoder& decoder) {
+    SampleCounter counter(decoder.Coding(), decoder.Channels());
+    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / counter.FrameBytes());
+    // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
+    std::vector<std::uint64_t> block((blockFrames * counter.FrameBytes() + 7) / 8);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
+    while (const std::size_t got = decoder.Read(bytes, blockFrames)) {
+        counter.Count(bytes, got);
+    }
+    return counter.Result();
 }
 
 } // namespace
 
 void AnalyzeSamples(AnalysisState& state, ResultView& view) {
-    if (!state.FileError.empty()) {
+    FileOutcome& outcome = state.Outcome;
+    if (!outcome.OpenError.empty()) {
         return; // the file could not be opened; its report is complete
     }
     const double start = state.System->ClockSeconds();
     const std::int64_t freeMemory = state.System->FreePhysicalMemory();
+    DataFile& file = state.DataFile;
+    SampleFormat& format = state.Format;
 
     ScanResult scan;
-    scan.Channels.resize(static_cast<std::size_t>(std::max<int>(state.Channels, 1)));
-    const auto coding = CodingForBits(state.BitsPerSample, state.FloatSamples);
-    DataFile& file = state.DataFile;
-    if (coding) {
-        scan.FullScale = FullScale(*coding);
-    }
-    if (file.IsOpen() && coding && state.Channels >= 1 && state.FrameCount > 0) {
-        const auto channels = static_cast<std::size_t>(state.Channels);
-        const std::uint64_t frameBytes = channels * BytesPerSample(*coding);
-        // Never more than the header announced, nor more than the file still holds: a header that
-        // claims gigabytes in a small file allocates and reads only what is there.
-        const std::uint64_t present = std::min<std::uint64_t>(
-            state.SampleBytes, file.Length() - std::min(file.Length(), file.Position()));
-        const auto frames = static_cast<std::int64_t>(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(state.FrameCount), present / frameBytes));
-        const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(frameBytes);
-        const bool narrow = *coding == SampleCoding::Unsigned8 || *coding == SampleCoding::Signed16;
-        bool scanned = false;
-        if (narrow && bytesNeeded <= static_cast<double>(freeMemory)) {
-            try {
-                scan.Frames = *coding == SampleCoding::Unsigned8
-                                  ? WholeFileScan(file, state.WholeSamples8, *coding, channels, frames,
-                                                  scan.Channels.data())
-                                  : WholeFileScan(file, state.WholeSamples16, *coding, channels, frames,
-                                                  scan.Channels.data());
-                scanned = true;
-            } catch (const std::bad_alloc&) {
-                // The memory looked free but could not be had: the block-wise scan gives the same figures.
-            }
-        }
-        if (!scanned) {
-            scan.Frames = BlockwiseScan(file, *coding, channels, frames, scan.Channels.data());
+    if (format.Source == SampleSource::Raw && file.IsOpen()) {
+        scan = ScanRaw(state, freeMemory);
+    } else if (format.Source == SampleSource::Decoded) {
+        scan = ScanDecoded(*format.Decoder);
+        if (outcome.ReadError.empty() && file.Error().empty()) {
+            outcome.ReadError = format.Decoder->Error();
         }
     }
     if (!file.Error().empty()) {
-        ++state.FailedFiles;
-        state.ResultText += "The file could not be read completely: " + file.Error() + state.CrLf;
+        outcome.ReadError = file.Error();
     }
+    format.Decoder.reset();
     file.Close();
+
+    if (format.Source == SampleSource::Undecodable) {
+        // No levels from coded bytes: the report says so and ends.
+        state.ResultText += "The samples cannot be decoded: " + outcome.DecodeError + state.CrLf + state.CrLf;
+        view.ShowResult();
+        return;
+    }
+    if (!outcome.ReadError.empty()) {
+        state.ResultText += "The file could not be read completely: " + outcome.ReadError + state.CrLf;
+    }
+    // A line per channel where samples were counted; else the one or two lines of zeros of a file
+    // without samples, whatever its header claims.
+    if (scan.Frames == 0) {
+        scan.Channels.assign(state.Channels == 2 ? 2 : 1, ChannelLevels{});
+    }
     const auto seconds = static_cast<float>(state.System->ClockSeconds() - start);
     AppendStatistics(state, view, scan, seconds);
 }
@@ -149,22 +177,25 @@ void AppendStatistics(AnalysisState& state, ResultView& view, const ScanResult& 
     const std::string& sep = state.DecimalSeparator;
     const std::string& crlf = state.CrLf;
     const double rate = state.SampleRate;
-    const double frames = static_cast<double>(scan.Frames);
-    // Times and averages without a divisor (no sample rate, no frames) are shown as zero.
+    // Times without a divisor (no sample rate) are shown as zero.
     const auto time = [&](std::int64_t frame) {
         return FormatNumber(rate > 0 ? static_cast<double>(frame) / rate : 0.0, "0.000", sep);
     };
     const auto level = [&](double value) { return FormatNumber(value / scan.FullScale, "0.00%", sep); };
 
     std::string lines = "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms" + crlf;
+    std::string leftOut;
     for (std::size_t c = 0; c < scan.Channels.size(); ++c) {
-        const ChannelStats& s = scan.Channels[c];
-        const double average = frames > 0 ? static_cast<double>(s.Sum) / frames : 0.0;
-        const double rms = frames > 0 ? std::sqrt(s.SumSquares.ToDouble() / frames) : 0.0;
-        lines += IntText(static_cast<std::int64_t>(c + 1)) + '\t' + level(s.MinValue) + '\t' +
-                 time(s.MinFrame) + '\t' + level(s.MaxValue) + '\t' + time(s.MaxFrame) + '\t' +
-                 level(average) + '\t' + level(rms) + crlf;
+        const ChannelLevels& s = scan.Channels[c];
+        const std::string channel = IntText(static_cast<std::int64_t>(c + 1));
+        lines += channel + '\t' + level(s.MinValue) + '\t' + time(s.MinFrame) + '\t' + level(s.MaxValue) +
+                 '\t' + time(s.MaxFrame) + '\t' + level(s.Average) + '\t' + level(s.Rms) + crlf;
+        if (s.NonFinite > 0) {
+            leftOut += "Channel " + channel + ": " + IntText(s.NonFinite) +
+                       " samples NaN or infinite, left out" + crlf;
+        }
     }
+    lines += leftOut;
     lines += "Calculation time = " + FormatNumber(seconds, "0.00", sep) + " sec." + crlf + crlf;
     state.ResultText += lines;
     view.ShowResult();

@@ -1,25 +1,15 @@
 #pragma once
 
-#include "channel_stats.h"
-
-#include <cstdint>
-#include <vector>
+#include "sample_counter.h"
 
 namespace pelarion {
 
 struct AnalysisState;
 class ResultView;
 
-// What a sample scan found.
-struct ScanResult {
-    std::vector<ChannelStats> Channels;
-    // Frames actually counted (fewer than FrameCount when the file holds fewer samples).
-    std::int64_t Frames = 0;
-    double FullScale = 32768.0;
-};
-
-// Scans the samples of the current file from DataFile's position (whole-file or block-wise as the free
-// memory decides), closes DataFile and appends the statistics table.
+// Counts the samples of the current file as AnalyzeHeader's SampleFormat says (read whole-file or
+// block-wise as the free memory decides, or decoded block by block), closes DataFile and appends the
+// statistics table; for samples that cannot be decoded, a line that says so in its place.
 void AnalyzeSamples(AnalysisState& state, ResultView& view);
 
 // Appends the statistics table, the calculation time and the blank line that ends a file's report,

@@ -1,6 +1,7 @@
 #include "wav_header.h"
 
 #include "analysis_state.h"
+#include "chunk_list.h"
 #include "report_format.h"
 #include "result_view.h"
 
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace pelarion {
 
@@ -19,6 +21,9 @@ std::uint32_t u32le(const std::uint8_t* p) {
 }
 std::int32_t i32le(const std::uint8_t* p) {
     return static_cast<std::int32_t>(u32le(p));
+}
+std::uint64_t u64le(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(u32le(p)) | static_cast<std::uint64_t>(u32le(p + 4)) << 32;
 }
 std::int16_t i16le(const std::uint8_t* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
@@ -54,7 +59,8 @@ WaveHeader DecodeHeader(const std::uint8_t* b) {
 }
 
 constexpr std::uint32_t kDataTag = 0x64617461; // "data", oldest byte in the high bits
-constexpr std::int16_t kFormatFloat = 3;
+constexpr std::int32_t kFormatPcm = 1;
+constexpr std::int32_t kFormatFloat = 3;
 constexpr std::int16_t kFormatExtensible = -2; // 0xFFFE
 // Data lengths that streaming writers leave in place of the real one.
 constexpr std::uint32_t kLengthUnknown = 0xFFFFFFFF;
@@ -71,38 +77,88 @@ std::string PlayTimeText(double playTime) {
     return FormatNumber(minutes, "00:") + FormatNumber(seconds, "00");
 }
 
+// Where the format chunk lies, and what the chunks ahead of it said.
+struct FormatChunkPlace {
+    // The first byte after the format chunk, where the walk to the sample data starts; none when the
+    // format chunk's length cannot be right.
+    std::optional<std::uint64_t> End;
+    // RF64 and BW64 keep the 64-bit length of the sample data in a "ds64" chunk ahead of the format.
+    std::optional<std::uint64_t> Ds64DataBytes;
+};
+
+std::optional<std::uint64_t> ChunkEnd(std::uint64_t bodyOffset, std::int64_t length) {
+    if (length < 0) {
+        return std::nullopt;
+    }
+    const auto bytes = static_cast<std::uint64_t>(length);
+    return bodyOffset + bytes + (bytes & 1);
+}
+
 // Some writers put other chunks (bext, JUNK, ds64) between "WAVE" and the format chunk. Walks the chunk
 // list from offset 12 to the "fmt " chunk and takes the format fields from its first 16 bytes, leaving the
 // file right behind them, as after a canonical head. Without a format chunk ahead of "data", the head
 // stays as read and the file goes back to offset 36.
-void LocateFormatChunk(DataFile& file, WaveHeader& head) {
+void LocateFormatChunk(DataFile& file, WaveHeader& head, FormatChunkPlace& place) {
     constexpr int kMostChunks = 64;
     std::uint64_t offset = 12;
-    for (int chunk = 0; chunk < kMostChunks && offset + 8 <= file.Length(); ++chunk) {
-        std::uint8_t chunkHead[8];
-        if (!file.Seek(offset) || file.Read(chunkHead, 8) != 8 || std::memcmp(chunkHead, "data", 4) == 0) {
+    for (int chunk = 0; chunk < kMostChunks; ++chunk) {
+        const std::optional<ChunkHead> chunkHead = ReadChunkHead(file, offset);
+        if (!chunkHead || chunkHead->Is("data")) {
             break;
         }
-        const std::uint32_t chunkLength = u32le(chunkHead + 4);
         std::uint8_t body[16];
-        if (std::memcmp(chunkHead, "fmt ", 4) == 0 && chunkLength >= 16 && file.Read(body, 16) == 16) {
-            head.fmt_ChunkLen = static_cast<std::int32_t>(std::min<std::uint32_t>(chunkLength, INT32_MAX));
+        const bool bodyRead = chunkHead->Length >= 16 && file.Read(body, 16) == 16;
+        if (chunkHead->Is("ds64") && bodyRead) {
+            place.Ds64DataBytes = u64le(body + 8); // after the 64-bit RIFF length
+        }
+        if (chunkHead->Is("fmt ") && bodyRead) {
+            head.fmt_ChunkLen =
+                static_cast<std::int32_t>(std::min<std::uint32_t>(chunkHead->Length, INT32_MAX));
             head.FormatTag = i16le(body);
             head.Channels = i16le(body + 2);
             head.SampleRate = i32le(body + 4);
             head.ByteRate = i32le(body + 8);
             head.BlockAlign = i16le(body + 12);
             head.BitsPerSample = i16le(body + 14);
+            place.End = chunkHead->End();
             return;
         }
-        offset += 8 + std::uint64_t{chunkLength} + (chunkLength & 1); // chunks are padded to even lengths
+        offset = chunkHead->End();
     }
     file.Seek(36);
+}
+
+// Finds the sample data and leaves the file right behind its "data" tag. The chunk list is walked from
+// the end of the format chunk, so that "data" inside another chunk's body (a comment, say) is passed
+// over. Where the list is broken, the bytes from searchStart are searched for the first "data", which
+// also finds the samples in files whose lengths do not add up. Returns false, with Eof() set, when
+// there is no "data".
+bool FindSampleData(DataFile& file, const FormatChunkPlace& place, std::uint64_t searchStart,
+                    std::optional<std::uint32_t>& factFrames) {
+    if (place.End) {
+        const DataChunkSearch walk = WalkToData(file, *place.End);
+        factFrames = walk.FactFrames;
+        if (walk.Data && file.Seek(walk.Data->Offset + 4)) {
+            return true;
+        }
+    }
+    file.Seek(searchStart);
+    std::uint32_t window = 0;
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (file.ReadByte(byte)) {
+            window = window << 8 | byte;
+        }
+    }
+    return !file.Eof() && file.SearchTag(window, kDataTag);
 }
 
 } // namespace
 
 void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
+    // A new file: nothing of the previous one's format or outcome may carry over.
+    state.Format = {};
+    state.Outcome = {};
     const std::string& path = state.SelectedFiles.at(static_cast<std::size_t>(index));
     state.DataFile.Close();
     std::string error;
@@ -111,9 +167,7 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
         return;
     }
     // The file's report ends here: its name and why it could not be read. The sample scan skips it.
-    state.FileError = error;
-    state.SampleBytes = 0;
-    ++state.FailedFiles;
+    state.Outcome.OpenError = error;
     state.ResultText +=
         "Filename:\t" + path + state.CrLf + "Cannot open the file: " + error + state.CrLf + state.CrLf;
     view.ShowResult();
@@ -122,8 +176,6 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
 
 void ReportHeader(AnalysisState& state, ResultView& view, const std::string& path) {
     const std::string& crlf = state.CrLf;
-    state.FileError.clear();
-    state.SampleBytes = 0;
 
     // Lines are gathered apart and appended at the end: the text is only ever appended to.
     std::string lines = "Filename:\t" + path + crlf;
@@ -148,9 +200,11 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     std::uint8_t headBytes[36] = {};
     file.Read(headBytes, sizeof headBytes);
     WaveHeader head = DecodeHeader(headBytes);
+    FormatChunkPlace place;
+    place.End = ChunkEnd(20, head.fmt_ChunkLen);
     if (std::memcmp(head.WaveFmtTag, "WAVEfmt ", 8) != 0 && std::memcmp(head.WaveFmtTag, "WAVE", 4) == 0 &&
         length > sizeof headBytes) {
-        LocateFormatChunk(file, head);
+        LocateFormatChunk(file, head, place);
     }
 
     if (std::memcmp(head.RiffTag, "RIFF", 4) != 0) {
@@ -160,13 +214,35 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
         lines += IntText(head.RiffLen) + crlf;
     }
 
+    // The rest of the format chunk; a huge length simply runs into the end of the file.
+    // Its first bytes are kept: an extensible format names its sample type there.
+    std::uint8_t extension[10] = {};
+    std::size_t kept = 0;
+    if (head.fmt_ChunkLen > 16) {
+        const auto rest = static_cast<std::uint64_t>(head.fmt_ChunkLen) - 16;
+        kept = file.Read(extension, static_cast<std::size_t>(std::min<std::uint64_t>(rest, 10)));
+        if (kept == sizeof extension) {
+            file.Skip(rest - kept);
+        }
+    }
+    const std::uint64_t searchStart = file.Position();
+    // The extensible format (0xFFFE) names the real format code in the first two bytes of its
+    // sub-format; without them its samples are taken for PCM.
+    const bool extensible = head.FormatTag == kFormatExtensible;
+    std::int32_t formatCode = head.FormatTag;
+    if (extensible) {
+        formatCode = head.fmt_ChunkLen >= 26 && kept == sizeof extension ? extension[8] | extension[9] << 8
+                                                                         : kFormatPcm;
+    }
+    const bool plainSamples = formatCode == kFormatPcm || formatCode == kFormatFloat;
+
     if (std::memcmp(head.WaveFmtTag, "WAVEfmt ", 8) != 0) {
         view.PrintDiagnostic(TagText(head.WaveFmtTag, 8));
     }
     if (head.fmt_ChunkLen < 16) {
         view.PrintDiagnostic("fmt_ChunkLen = " + PrintIntText(head.fmt_ChunkLen));
     }
-    if (head.FormatTag != 1) {
+    if (head.FormatTag != 1 && !(extensible && plainSamples && kept == sizeof extension)) {
         view.PrintDiagnostic("WAV-file has no PCM format (" + PrintIntText(head.FormatTag) +
                              " instead of 1)");
     }
@@ -187,31 +263,8 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
         lines += IntText(head.BlockAlign) + crlf;
     }
 
-    // The rest of the format chunk; a huge length simply runs into the end of the file.
-    // Its first bytes are kept: an extensible format names its sample type there.
-    std::uint8_t extension[10] = {};
-    if (head.fmt_ChunkLen > 16) {
-        const auto rest = static_cast<std::uint64_t>(head.fmt_ChunkLen) - 16;
-        const std::size_t kept =
-            file.Read(extension, static_cast<std::size_t>(std::min<std::uint64_t>(rest, 10)));
-        if (kept == sizeof extension) {
-            file.Skip(rest - kept);
-        }
-    }
-    // IEEE float samples: format code 3, or the extensible format (0xFFFE) with sub-format 3.
-    state.FloatSamples =
-        head.FormatTag == kFormatFloat || (head.FormatTag == kFormatExtensible && head.fmt_ChunkLen >= 26 &&
-                                           extension[8] == 3 && extension[9] == 0);
-
-    // Byte-wise search for "data": chunks in between are passed over without reading their lengths.
-    std::uint32_t window = 0;
-    std::uint8_t byte = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (file.ReadByte(byte)) {
-            window = window << 8 | byte;
-        }
-    }
-    if (file.Eof() || !file.SearchTag(window, kDataTag)) {
+    std::optional<std::uint32_t> factFrames;
+    if (!FindSampleData(file, place, searchStart, factFrames)) {
         lines += "No data chuk found!" + crlf;
         finish();
         return;
@@ -221,18 +274,46 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     std::uint8_t lengthBytes[4] = {};
     const std::uint32_t dataLen = file.Read(lengthBytes, 4) == 4 ? u32le(lengthBytes) : 0;
     std::uint64_t sampleBytes = dataLen;
-    if (dataLen == kLengthUnknown || dataLen == kLengthUnknownAlt) {
+    if (dataLen == kLengthUnknown && place.Ds64DataBytes) {
+        sampleBytes = *place.Ds64DataBytes; // RF64: the real length is in the ds64 chunk
+    } else if (dataLen == kLengthUnknown || dataLen == kLengthUnknownAlt) {
         // A writer that could not go back to fill in the length: the samples run to the end of the file,
         // which may hold more than a 32-bit length can say.
         sampleBytes = length - std::min(length, file.Position());
     }
-    state.SampleBytes = sampleBytes;
 
+    SampleFormat& format = state.Format;
     std::int64_t frames = 0;
-    if (head.BitsPerSample > 0 && head.Channels > 0) {
-        // Ties to even, in the division order of the format (12-bit mono: 1000 / 1.5 gives 667).
-        frames = static_cast<std::int64_t>(
-            std::nearbyint(static_cast<double>(sampleBytes) / (head.BitsPerSample / 8.0) / head.Channels));
+    const std::optional<SampleCoding> coding = CodingForBits(head.BitsPerSample, formatCode == kFormatFloat);
+    if (plainSamples && (head.Channels <= 0 || head.BitsPerSample <= 0)) {
+        // No samples can be told apart: the table stays at zero.
+    } else if (plainSamples && coding) {
+        // Integer PCM and IEEE float are read as stored. Frames are whole containers: 20-bit samples take
+        // 3 bytes, 12-bit ones 2.
+        format.Source = SampleSource::Raw;
+        format.Coding = *coding;
+        format.Channels = static_cast<std::size_t>(head.Channels);
+        format.DataOffset = file.Position();
+        format.DataBytes = sampleBytes;
+        frames = static_cast<std::int64_t>(sampleBytes / format.FrameBytes());
+    } else {
+        std::string error;
+        format.Decoder = SampleDecoder::Open(file, error);
+        if (format.Decoder) {
+            format.Source = SampleSource::Decoded;
+            frames = format.Decoder->Frames();
+        } else {
+            // Nothing to count; the playing time is the header's own word: the frame count of its
+            // "fact" chunk, else the data length over the byte rate.
+            format.Source = SampleSource::Undecodable;
+            state.Outcome.DecodeError = error;
+            if (factFrames) {
+                frames = *factFrames;
+            } else if (head.ByteRate > 0 && head.SampleRate > 0) {
+                frames = static_cast<std::int64_t>(
+                    std::nearbyint(static_cast<double>(sampleBytes) / head.ByteRate * head.SampleRate));
+            }
+        }
     }
     state.FrameCount = frames;
     const double playTime = head.SampleRate > 0 ? static_cast<double>(frames) / head.SampleRate : 0.0;

@@ -145,15 +145,20 @@ TEST(HostileFiles, HeaderFieldsAtTheirExtremesNeverBreakTheReport) {
     }
     state.LastFileIndex = static_cast<std::int32_t>(state.SelectedFiles.size()) - 1;
     RunAnalysis(state, view);
+    int undecodable = 0;
     for (const std::string& path : state.SelectedFiles) {
         SCOPED_TRACE(path);
         const std::string report = ReportOf(state.ResultText, path);
-        EXPECT_NE(report.find("Calculation time = "), std::string::npos) << report;
+        // A format code other than PCM or float goes to the decoder, which refuses these files.
+        const bool decodeLine = report.find("The samples cannot be decoded: ") != std::string::npos;
+        undecodable += decodeLine ? 1 : 0;
+        EXPECT_NE(decodeLine || report.find("Calculation time = ") != std::string::npos, false) << report;
         for (const char* bad : {"nan", "inf", "-0.00%"}) {
             EXPECT_EQ(report.find(bad), std::string::npos) << report;
         }
     }
-    EXPECT_EQ(state.FailedFiles, 0);
+    EXPECT_EQ(undecodable, 7); // the six format codes, and samples of 32767 bits
+    EXPECT_EQ(state.FailedFiles, undecodable);
 }
 
 TEST(HostileFiles, StreamedLengthPlaceholderMeansToTheEndOfTheFile) {
@@ -174,7 +179,7 @@ TEST(HostileFiles, StreamedLengthPlaceholderMeansToTheEndOfTheFile) {
                   "Sample frequ.:\t44100 Hz\r\nResolution:\t16 bit\r\n"
                   "Length of file:\t507:15 (Min:Sec)\r\n");
     EXPECT_EQ(state.FrameCount, static_cast<std::int64_t>((kSize - 44) / 4));
-    EXPECT_EQ(state.SampleBytes, kSize - 44);
+    EXPECT_EQ(state.Format.DataBytes, kSize - 44);
 }
 
 TEST(HostileFiles, HugeFormatChunkLengthRunsIntoTheEnd) {

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -280,14 +281,48 @@ TEST(AnalyzeSamples, FloatSamplesCountWithOnePointZeroAsFullScale) {
         b.Samples = FloatBytes(values, row.bits);
         EXPECT_EQ(a.BothScans(b.Bytes()), Table({line}));
     }
-    // Beyond the 32-bit range (about 256.0) the value is held there; a NaN counts as silence.
-    WavBuilder wild;
-    wild.Channels = 1;
-    wild.SampleRate = 1000;
-    wild.FormatTag = 3;
-    wild.BitsPerSample = 32;
-    wild.Samples = FloatBytes({std::nan(""), 1000.0, -0.5}, 32);
-    EXPECT_EQ(a.BothScans(wild.Bytes()), Table({"1\t-50.00%\t0.003\t25600.00%\t0.002\t8516.67%\t14780.20%"}));
+}
+
+TEST(AnalyzeSamples, FloatSamplesCountExactlyAtAnyMagnitude) {
+    std::vector<double> nearlyEqual(2000, static_cast<double>(std::nextafter(0.5F, 0.0F)));
+    nearlyEqual.push_back(0.5); // frame 2001: the maximum, a hair above the 2000 before it
+    nearlyEqual.push_back(0.5);
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string huge = "1" + std::string(310, '0') + ".00%"; // 1e308 in per cent
+    struct Row {
+        const char* name;
+        int bits;
+        std::vector<double> values;
+        std::string table;
+    } rows[] = {
+        {"beyond_full_scale_as_they_are",
+         32,
+         {44100.0, -0.5, 0.5},
+         Table({"1\t-50.00%\t0.002\t4410000.00%\t0.001\t1470000.00%\t2546114.69%"})},
+        {"first_of_nearly_equal_values", 32, nearlyEqual,
+         Table({"1\t0.00%\t0.000\t50.00%\t2.001\t50.00%\t50.00%"})},
+        // Left out of extremes, sums and divisor, and counted in a line of their own.
+        {"nan_and_infinities_left_out",
+         32,
+         {std::nan(""), 1.0, -inf, -0.5, inf},
+         kHead + "1\t-50.00%\t0.004\t100.00%\t0.002\t25.00%\t79.06%\r\n" +
+             "Channel 1: 3 samples NaN or infinite, left out\r\n" + kTail},
+        {"largest_doubles",
+         64,
+         {1e308, -1e308},
+         Table({"1\t-" + huge + "\t0.002\t" + huge + "\t0.001\t0.00%\t" + huge})},
+    };
+    Analyzer a;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WavBuilder b;
+        b.Channels = 1;
+        b.SampleRate = 1000;
+        b.FormatTag = 3;
+        b.BitsPerSample = static_cast<std::int16_t>(row.bits);
+        b.Samples = FloatBytes(row.values, row.bits);
+        EXPECT_EQ(a.BothScans(b.Bytes()), row.table);
+    }
 }
 
 TEST(AnalyzeSamples, ExtensiblePcmStaysInteger) {

@@ -102,11 +102,26 @@ std::vector<HeaderCase> HeaderCases() {
          [](WavBuilder& b) { b.BeforeData = Chunk("LIST", Bytes("INFOISFT\x06\0\0\0Tools\0")); },
          mb + kStereoLines + kFound,
          {}},
-        {"data_inside_another_chunk_matches_first",
+        {"data_inside_another_chunk_is_passed_over",
          [](WavBuilder& b) {
-             // "data" in a LIST body, followed by the bytes 08 00 00 00: a data length of 8 bytes = 2 frames.
-             b.BeforeData = Chunk("LIST", Bytes(std::string("xxdata\x08\0\0\0", 10)));
+             // "data" in a LIST comment, followed by the bytes 08 00 00 00 (2 frames); the real data
+             // chunk holds 8 frames, 4 seconds.
+             b.BeforeData = Chunk("LIST", Bytes(std::string("field data\x08\0\0\0, take 3", 24)));
              b.SampleRate = 2;
+             b.Samples16(std::vector<std::int16_t>(16, 0));
+         },
+         mb + Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t2 Hz", "Resolution:\t16 bit",
+                     "Length of file:\t00:04 (Min:Sec)"}),
+         {}},
+        {"broken_chunk_list_falls_back_to_the_first_data",
+         [](WavBuilder& b) {
+             // The LIST chunk claims more bytes than the file holds: the list cannot be walked, and the
+             // byte search takes the first "data" after the format chunk, as it always did.
+             auto list = Chunk("LIST", Bytes(std::string("xxdata\x08\0\0\0", 10)));
+             list[4] = 0xFF;
+             b.BeforeData = list;
+             b.SampleRate = 2;
+             b.Samples16(std::vector<std::int16_t>(16, 0));
          },
          mb + Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t2 Hz", "Resolution:\t16 bit",
                      "Length of file:\t00:01 (Min:Sec)"}),
@@ -243,14 +258,35 @@ TEST(AnalyzeHeader, PlayTimeInMinutesAndSeconds) {
     }
 }
 
-TEST(AnalyzeHeader, FrameCountRoundsHalvesToEven) {
-    for (const auto& [dataLen, frames] : {std::pair{501u, 250}, std::pair{503u, 252}, std::pair{4u, 2}}) {
+TEST(AnalyzeHeader, FrameCountCountsWholeFramesOfTheContainer) {
+    // Samples sit in whole bytes: 12-bit samples take 2, 20-bit ones 3. The playing time counts the same
+    // frames the scan reads.
+    const struct {
+        std::int16_t channels, bits;
+        std::uint32_t dataLen;
+        std::int64_t frames;
+    } rows[] = {
+        {1, 16, 501, 250}, {1, 16, 503, 251}, {1, 16, 4, 2},  {1, 12, 1000, 500},
+        {2, 20, 600, 100}, {1, 8, 7, 7},      {2, 24, 11, 1}, {1, 40, 10, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.bits) + " bit, " + std::to_string(row.dataLen) + " bytes");
         WavBuilder b;
-        b.Channels = 1;
-        b.DataLen = dataLen;
+        b.Channels = row.channels;
+        b.BitsPerSample = row.bits;
+        b.BlockAlign = static_cast<std::int16_t>(row.channels * ((row.bits + 7) / 8));
+        b.DataLen = row.dataLen;
         HeaderRun run(b.Bytes());
-        EXPECT_EQ(run.state.FrameCount, frames) << dataLen;
+        EXPECT_EQ(run.state.FrameCount, row.frames);
     }
+    // 60 seconds of 20-bit stereo at 48 kHz read as 60 seconds (not 01:12).
+    WavBuilder b20;
+    b20.BitsPerSample = 20;
+    b20.SampleRate = 48000;
+    b20.BlockAlign = 6;
+    b20.DataLen = 60 * 48000 * 6;
+    HeaderRun run(b20.Bytes());
+    EXPECT_NE(run.state.ResultText.find("Length of file:\t01:00 (Min:Sec)"), std::string::npos);
 }
 
 TEST(AnalyzeHeader, EmptyFileGivesTwoLinesAndOpensNothing) {
@@ -271,10 +307,10 @@ TEST(AnalyzeHeader, NoDataLeavesTheEarlierFrameCountAndNothingToScan) {
     b.HasDataChunk = false;
     HeaderRun run(b.Bytes());
     run.state.FrameCount = 1234;
-    run.state.SampleBytes = 99;
+    run.state.Format.Source = SampleSource::Raw;
     run.Run();
     EXPECT_EQ(run.state.FrameCount, 1234);
-    EXPECT_EQ(run.state.SampleBytes, 0u);
+    EXPECT_EQ(run.state.Format.Source, SampleSource::None);
     EXPECT_TRUE(run.state.DataFile.Eof());
 }
 
@@ -287,9 +323,12 @@ TEST(AnalyzeHeader, EveryTruncationOfACanonicalFileIsReported) {
         const std::string last = found ? kFound : "No data chuk found!\r\n";
         const std::string& text = run.state.ResultText;
         EXPECT_EQ(text.substr(text.size() - last.size()), last);
-        if (n < 4) { // the missing bytes of the tag read as zero
-            EXPECT_NE(text.find("MB\r\n" + std::string("RIFF", n) + std::string(4 - n, '\0') + "\r\n"),
-                      std::string::npos);
+        if (n < 4) {          // the missing bytes of the tag read as zero
+            std::string nuls; // shown as the control picture of NUL
+            for (std::size_t i = n; i < 4; ++i) {
+                nuls += "\u2400";
+            }
+            EXPECT_NE(text.find("MB\r\n" + std::string("RIFF", n) + nuls + "\r\n"), std::string::npos);
         }
     }
 }
@@ -302,8 +341,8 @@ TEST(AnalyzeHeader, FileThatCannotBeOpenedSaysSoInOneLine) {
     AnalyzeHeader(state, view, 0);
     EXPECT_EQ(state.ResultText, Lines({"Filename:\t" + state.SelectedFiles[0],
                                        "Cannot open the file: No such file or directory", ""}));
-    EXPECT_EQ(state.FailedFiles, 1);
-    EXPECT_FALSE(state.FileError.empty());
+    EXPECT_EQ(state.Outcome.OpenError, "No such file or directory");
+    EXPECT_TRUE(state.Outcome.Failed());
 }
 
 TEST(AnalyzeHeader, ThreeGibibyteFileIsMeasuredIn64Bits) {
@@ -343,7 +382,10 @@ TEST(AnalyzeHeader, FormatChunkAfterOtherChunksIsFound) {
     WavBuilder rf64 = stereo;
     rf64.RiffTag = "RF64";
     rf64.RiffLen = 0xFFFFFFFF;
-    rf64.DataLen = 0xFFFFFFFF; // the real length would be in ds64: to the end of the file here
+    rf64.DataLen = 0xFFFFFFFF;                                      // the real length is in ds64
+    rf64.After = Chunk("LIST", std::vector<std::uint8_t>(40, 'i')); // not samples
+    std::vector<std::uint8_t> ds64(28, 0);
+    ds64[8] = 16; // 64-bit data length after the 64-bit RIFF length: 16 bytes, 4 frames
     const std::string lines = Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t2 Hz",
                                      "Resolution:\t16 bit", "Length of file:\t00:02 (Min:Sec)"});
     struct Row {
@@ -371,7 +413,7 @@ TEST(AnalyzeHeader, FormatChunkAfterOtherChunksIsFound) {
          "Filelength:\t0.000 MB\r\n" + lines,
          {"WAVEodd "}},
         {"rf64",
-         WithChunkBeforeFormat(rf64, Chunk("ds64", std::vector<std::uint8_t>(28, 0))),
+         WithChunkBeforeFormat(rf64, Chunk("ds64", ds64)),
          "Filelength:\t0.000 MB\r\nRF64\r\n4294967295\r\n" + lines,
          {"WAVEds64"}},
     };

@@ -1,0 +1,158 @@
+#include "sample_counter.h"
+
+#include <bit>
+#include <cmath>
+
+namespace pelarion {
+
+double Sum256::ToDouble() const {
+    constexpr double kTwoTo128 = 340282366920938463463374607431768211456.0;
+    return static_cast<double>(High) * kTwoTo128 + static_cast<double>(Low);
+}
+
+namespace {
+
+std::uint64_t LittleEndian(const std::uint8_t* p, std::size_t bytes) {
+    std::uint64_t value = 0;
+    for (std::size_t i = bytes; i > 0; --i) {
+        value = value << 8 | p[i - 1];
+    }
+    return value;
+}
+
+void CountWide(const std::uint8_t* data, std::size_t frames, std::size_t channels, std::size_t width,
+               std::int64_t firstFrame, WideChannelStats* stats) {
+    const unsigned shift = static_cast<unsigned>(64 - 8 * width);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
+        for (std::size_t c = 0; c < channels; ++c) {
+            // Sign-extend the container's value: move it to the top, then back with an arithmetic shift.
+            const std::int64_t v = static_cast<std::int64_t>(LittleEndian(data, width) << shift) >> shift;
+            data += width;
+            WideChannelStats& s = stats[c];
+            if (v > s.MaxValue) {
+                s.MaxValue = v;
+                s.MaxFrame = position;
+            }
+            if (v < s.MinValue) {
+                s.MinValue = v;
+                s.MinFrame = position;
+            }
+            s.Sum += v;
+            const std::uint64_t magnitude =
+                v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+            s.SumSquares.Add(Sum256::Half{magnitude} * magnitude);
+        }
+    }
+}
+
+template <typename Float>
+void CountFloat(const std::uint8_t* data, std::size_t frames, std::size_t channels, std::int64_t firstFrame,
+                FloatChannelStats* stats) {
+    using Bits = std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
+        for (std::size_t c = 0; c < channels; ++c) {
+            const double v = std::bit_cast<Float>(static_cast<Bits>(LittleEndian(data, sizeof(Float))));
+            data += sizeof(Float);
+            FloatChannelStats& s = stats[c];
+            if (!std::isfinite(v)) {
+                ++s.NonFinite;
+                continue;
+            }
+            if (v > s.MaxValue) {
+                s.MaxValue = v;
+                s.MaxFrame = position;
+            }
+            if (v < s.MinValue) {
+                s.MinValue = v;
+                s.MinFrame = position;
+            }
+            s.Sum += v;
+            s.SumSquares += static_cast<long double>(v) * v;
+            ++s.Finite;
+        }
+    }
+}
+
+} // namespace
+
+SampleCounter::SampleCounter(SampleCoding coding, std::size_t channels)
+    : coding_(coding), channels_(channels) {
+    Restart();
+}
+
+void SampleCounter::Restart() {
+    frames_ = 0;
+    narrow_.clear();
+    wide_.clear();
+    float_.clear();
+    if (IsNarrowInteger(coding_)) {
+        narrow_.resize(channels_);
+    } else if (coding_ == SampleCoding::Float32 || coding_ == SampleCoding::Float64) {
+        float_.resize(channels_);
+    } else {
+        wide_.resize(channels_);
+    }
+}
+
+void SampleCounter::Count(const std::uint8_t* data, std::size_t frames) {
+    if (frames == 0) {
+        return;
+    }
+    const std::int64_t first = frames_ + 1;
+    if (!narrow_.empty()) {
+        CountFrames(data, frames, channels_, coding_, first, narrow_.data());
+    } else if (coding_ == SampleCoding::Float32) {
+        CountFloat<float>(data, frames, channels_, first, float_.data());
+    } else if (coding_ == SampleCoding::Float64) {
+        CountFloat<double>(data, frames, channels_, first, float_.data());
+    } else {
+        CountWide(data, frames, channels_, BytesPerSample(coding_), first, wide_.data());
+    }
+    frames_ += static_cast<std::int64_t>(frames);
+}
+
+ScanResult SampleCounter::Result() const {
+    ScanResult result;
+    result.Frames = frames_;
+    result.FullScale = FullScale(coding_);
+    result.Channels.resize(channels_);
+    const auto frames = static_cast<double>(frames_);
+    for (std::size_t c = 0; c < channels_; ++c) {
+        ChannelLevels& out = result.Channels[c];
+        if (!narrow_.empty()) {
+            const ChannelStats& s = narrow_[c];
+            out = {static_cast<double>(s.MinValue),
+                   static_cast<double>(s.MaxValue),
+                   s.MinFrame,
+                   s.MaxFrame,
+                   frames > 0 ? static_cast<double>(s.Sum) / frames : 0.0,
+                   frames > 0 ? std::sqrt(s.SumSquares.ToDouble() / frames) : 0.0,
+                   0};
+        } else if (!wide_.empty()) {
+            const WideChannelStats& s = wide_[c];
+            out = {static_cast<double>(s.MinValue),
+                   static_cast<double>(s.MaxValue),
+                   s.MinFrame,
+                   s.MaxFrame,
+                   frames > 0 ? static_cast<double>(s.Sum) / frames : 0.0,
+                   frames > 0 ? std::sqrt(s.SumSquares.ToDouble() / frames) : 0.0,
+                   0};
+        } else {
+            const FloatChannelStats& s = float_[c];
+            const auto finite = static_cast<long double>(s.Finite);
+            // Both lie within the largest magnitude counted, so they fit a double.
+            out = {s.MinValue,
+                   s.MaxValue,
+                   s.MinFrame,
+                   s.MaxFrame,
+                   s.Finite > 0 ? static_cast<double>(s.Sum / finite) : 0.0,
+                   s.Finite > 0 ? static_cast<double>(std::sqrt(s.SumSquares / finite)) : 0.0,
+                   s.NonFinite};
+        }
+    }
+    return result;
+}
+
+} // namespace pelarion

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "channel_stats.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pelarion {
+
+// The figures of one channel, on the scale of its counted values (see FullScale), ready for the table.
+struct ChannelLevels {
+    double MinValue = 0.0;
+    double MaxValue = 0.0;
+    std::int64_t MinFrame = 0;
+    std::int64_t MaxFrame = 0;
+    double Average = 0.0;
+    double Rms = 0.0;
+    // Floating-point samples that are NaN or infinite; they are left out of every other figure.
+    std::int64_t NonFinite = 0;
+};
+
+// What a sample scan found.
+struct ScanResult {
+    std::vector<ChannelLevels> Channels;
+    // Frames counted (fewer than FrameCount when the file holds fewer samples).
+    std::int64_t Frames = 0;
+    double FullScale = 32768.0;
+};
+
+// An unsigned 256-bit sum: the squares of 64-bit samples (up to 2^126 each) stay exact over any file.
+struct Sum256 {
+    __extension__ using Half = unsigned __int128;
+    Half Low = 0;
+    Half High = 0;
+
+    void Add(Half value) {
+        Low += value;
+        High += Low < value ? 1U : 0U;
+    }
+    double ToDouble() const;
+};
+
+// The accumulators of one channel of integer samples of 33 to 64 bits: exact sums as for ChannelStats,
+// in wider integers.
+struct WideChannelStats {
+    __extension__ using Int128 = __int128;
+    std::int64_t MinValue = 0;
+    std::int64_t MaxValue = 0;
+    std::int64_t MinFrame = 0;
+    std::int64_t MaxFrame = 0;
+    Int128 Sum = 0;
+    Sum256 SumSquares;
+};
+
+// The accumulators of one channel of floating-point samples. Values are compared exactly as stored; sums
+// are taken in frame order in long double, whose range holds the square of any double. NaN and
+// infinities are counted apart and left out of the extremes, the sums and the divisor.
+struct FloatChannelStats {
+    double MinValue = 0.0;
+    double MaxValue = 0.0;
+    std::int64_t MinFrame = 0;
+    std::int64_t MaxFrame = 0;
+    long double Sum = 0.0L;
+    long double SumSquares = 0.0L;
+    std::int64_t Finite = 0;
+    std::int64_t NonFinite = 0;
+};
+
+// Counts the interleaved samples of one file, block after block, with the accumulators its coding
+// needs: the sample kernels for integers of up to 32 bits, plain loops for wider integers and floating
+// point. Every path that delivers samples (mapped, read, decoded) counts through one of these.
+class SampleCounter {
+public:
+    SampleCounter(SampleCoding coding, std::size_t channels);
+
+    // Counts frames frames from data (channels samples each, channel 1 first), which follow the frames
+    // counted so far; the file's first frame has position 1.
+    void Count(const std::uint8_t* data, std::size_t frames);
+    // Forgets all that was counted.
+    void Restart();
+
+    SampleCoding Coding() const { return coding_; }
+    std::size_t Channels() const { return channels_; }
+    std::size_t FrameBytes() const { return channels_ * BytesPerSample(coding_); }
+    std::int64_t Frames() const { return frames_; }
+
+    ScanResult Result() const;
+
+private:
+    SampleCoding coding_;
+    std::size_t channels_;
+    std::int64_t frames_ = 0;
+    // Only the accumulators of the coding's kind are used.
+    std::vector<ChannelStats> narrow_;
+    std::vector<WideChannelStats> wide_;
+    std::vector<FloatChannelStats> float_;
+};
+
+} // namespace pelarion

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "channel_stats.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct sf_private_tag;
+
+namespace pelarion {
+
+class DataFile;
+
+// The samples of a coded WAV file (mu-law, A-law, ADPCM, GSM 6.10, MPEG and whatever else libsndfile
+// decodes inside a RIFF/RF64 WAVE container), decoded block by block with libsndfile. It reads through
+// the DataFile, so files and bytes in memory decode alike; the DataFile must outlive the decoder.
+class SampleDecoder {
+public:
+    // Opens the file from its start. Returns null and puts the decoder's reason into error when the file
+    // is not a WAV file libsndfile decodes.
+    static std::unique_ptr<SampleDecoder> Open(DataFile& file, std::string& error);
+    ~SampleDecoder();
+    SampleDecoder(const SampleDecoder&) = delete;
+    SampleDecoder& operator=(const SampleDecoder&) = delete;
+
+    // Frames as the file announces them.
+    std::int64_t Frames() const { return frames_; }
+    std::size_t Channels() const { return channels_; }
+    // How the decoded samples are delivered: 16-bit integers for codings of up to 16 bits, 32-bit integers
+    // for wider ones, IEEE floats (1.0 full scale) for codings that decode to floating point.
+    SampleCoding Coding() const { return coding_; }
+
+    // Decodes up to frames frames into out (Channels() samples of Coding() each, little-endian) and
+    // returns the frames decoded; 0 at the end of the samples.
+    std::size_t Read(std::uint8_t* out, std::size_t frames);
+    // The decoder's complaint when decoding stopped early, else empty.
+    std::string Error() const;
+
+private:
+    SampleDecoder() = default;
+
+    sf_private_tag* sound_ = nullptr;
+    std::int64_t frames_ = 0;
+    std::size_t channels_ = 0;
+    SampleCoding coding_ = SampleCoding::Signed16;
+};
+
+} // namespace pelarion

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "channel_stats.h"
+#include "sample_decoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace pelarion {
+
+// Where the scan gets the current file's samples from.
+enum class SampleSource {
+    None,        // no samples to count: an empty file, no "data", no channels or resolution in the header
+    Raw,         // integer PCM or IEEE float, read (or mapped) straight from the file
+    Decoded,     // a coded format, decoded by Decoder
+    Undecodable, // a coded format nothing here decodes (the reason is in FileOutcome::DecodeError)
+};
+
+// How the current file's samples are had, decided once by the header reader and handed to the scan.
+struct SampleFormat {
+    SampleSource Source = SampleSource::None;
+    // Raw: how each sample is stored, and how many samples make a frame.
+    SampleCoding Coding = SampleCoding::Signed16;
+    std::size_t Channels = 0;
+    // Raw: the first sample byte, and the sample bytes the header announces (the file may hold fewer).
+    std::uint64_t DataOffset = 0;
+    std::uint64_t DataBytes = 0;
+    // Decoded: the decoder, reading through DataFile.
+    std::unique_ptr<SampleDecoder> Decoder;
+
+    std::uint64_t FrameBytes() const { return Channels * BytesPerSample(Coding); }
+};
+
+} // namespace pelarion

@@ -26,8 +26,9 @@ struct SampleFormat {
     // Raw: the first sample byte, and the sample bytes the header announces (the file may hold fewer).
     std::uint64_t DataOffset = 0;
     std::uint64_t DataBytes = 0;
-    // Decoded: the decoder, reading through DataFile.
+    // Decoded: the decoder, reading through DataFile, and the frames to decode.
     std::unique_ptr<SampleDecoder> Decoder;
+    std::int64_t DecodeFrames = 0;
 
     std::uint64_t FrameBytes() const { return Channels * BytesPerSample(Coding); }
 };

@@ -116,13 +116,19 @@ ScanResult ScanRaw(AnalysisState& state, std::int64_t freeMemory) {
 }
 
 // A coded format, decoded block by block: memory stays bounded whatever the file's length.
-ScanResult ScanDecoded(SampleDecoder& decoder) {
+ScanResult ScanDecoded(SampleDecoder& decoder, std::int64_t frames) {
     SampleCounter counter(decoder.Coding(), decoder.Channels());
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / counter.FrameBytes());
     // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
     std::vector<std::uint64_t> block((blockFrames * counter.FrameBytes() + 7) / 8);
     auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
-    while (const std::size_t got = decoder.Read(bytes, blockFrames)) {
+    while (counter.Frames() < frames) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(blockFrames), frames - counter.Frames()));
+        const std::size_t got = decoder.Read(bytes, want);
+        if (got == 0) {
+            break;
+        }
         counter.Count(bytes, got);
     }
     return counter.Result();
@@ -144,7 +150,7 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
     if (format.Source == SampleSource::Raw && file.IsOpen()) {
         scan = ScanRaw(state, freeMemory);
     } else if (format.Source == SampleSource::Decoded) {
-        scan = ScanDecoded(*format.Decoder);
+        scan = ScanDecoded(*format.Decoder, format.DecodeFrames);
         if (outcome.ReadError.empty() && file.Error().empty()) {
             outcome.ReadError = format.Decoder->Error();
         }

@@ -302,6 +302,12 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
         if (format.Decoder) {
             format.Source = SampleSource::Decoded;
             frames = format.Decoder->Frames();
+            // Coded samples come in blocks; the "fact" chunk says how many of the last block's samples
+            // are real. Beyond them lies padding, which decodes to noise.
+            if (factFrames && *factFrames > 0 && *factFrames < frames) {
+                frames = *factFrames;
+            }
+            format.DecodeFrames = frames;
         } else {
             // Nothing to count; the playing time is the header's own word: the frame count of its
             // "fact" chunk, else the data length over the byte rate.

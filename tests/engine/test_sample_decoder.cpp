@@ -1,0 +1,125 @@
+// Coded formats (mu-law, A-law, ADPCM, GSM 6.10) are decoded before they are counted; a coding that
+// cannot be decoded says so instead of giving levels.
+#include "analysis_run.h"
+#include "analysis_state.h"
+#include "coded_wav.h"
+#include "recording_view.h"
+#include "wav_builder.h"
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+namespace {
+
+struct Levels {
+    double Min = 0, Max = 0, Average = 0, Rms = 0;
+};
+
+// The levels of each channel line of a one-file report.
+std::vector<Levels> ChannelLevelsOf(const std::string& report) {
+    std::vector<Levels> out;
+    std::istringstream lines(report.substr(report.find("Channel\tMin")));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && !line.empty() && line[0] >= '1' && line[0] <= '9') {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) {
+            fields.push_back(cell);
+        }
+        out.push_back(
+            {std::stod(fields[1]), std::stod(fields[3]), std::stod(fields[5]), std::stod(fields[6])});
+    }
+    return out;
+}
+
+struct FileRun {
+    explicit FileRun(const std::vector<std::uint8_t>& bytes) {
+        state.SelectedFiles = {dir.Write("coded.wav", bytes)};
+        RunAnalysis(state, view);
+    }
+    test::TempDir dir;
+    AnalysisState state;
+    test::RecordingView view{state};
+};
+
+TEST(CodedFormats, AreDecodedAndCountedAgainstTheDecodedFullScale) {
+    struct Row {
+        const char* name;
+        int format;
+        int channels;
+        double peakTolerance; // share of the peak: ADPCM overshoots while it adapts, GSM more so
+    } rows[] = {
+        {"mu_law", SF_FORMAT_ULAW, 2, 0.04},
+        {"a_law", SF_FORMAT_ALAW, 2, 0.04},
+        {"ima_adpcm", SF_FORMAT_IMA_ADPCM, 2, 0.12},
+        {"ms_adpcm", SF_FORMAT_MS_ADPCM, 2, 0.12},
+        // The last GSM block is padded; its padding decodes to full-scale noise unless the frame count of
+        // the "fact" chunk ends the decoding.
+        {"gsm610", SF_FORMAT_GSM610, 1, 0.4},
+    };
+    const std::vector<double> amplitude = {0.5, 0.25};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<double> used(amplitude.begin(), amplitude.begin() + row.channels);
+        const auto bytes = test::CodedWav(SF_FORMAT_WAV | row.format, row.channels, 8000,
+                                          test::Sine(8000, 8000, 1000.0, used)); // 1 s of 1 kHz
+        ASSERT_FALSE(bytes.empty());
+        FileRun run(bytes);
+        const std::string& text = run.state.ResultText;
+        EXPECT_NE(text.find("Length of file:\t00:01 (Min:Sec)"), std::string::npos) << text;
+        ASSERT_EQ(run.view.Diagnostics.size(), 1U);
+        EXPECT_EQ(run.view.Diagnostics[0].rfind("WAV-file has no PCM format (", 0), 0U);
+        const std::vector<Levels> levels = ChannelLevelsOf(text);
+        ASSERT_EQ(levels.size(), used.size()) << text;
+        for (std::size_t c = 0; c < used.size(); ++c) {
+            // Lossy codings: near the sine's peaks and its RMS (peak / sqrt 2). Coded bytes counted as
+            // samples would be far off.
+            const double peak = 100.0 * used[c];
+            EXPECT_NEAR(levels[c].Max, peak, row.peakTolerance * peak) << text;
+            EXPECT_NEAR(levels[c].Min, -peak, row.peakTolerance * peak) << text;
+            EXPECT_NEAR(levels[c].Average, 0.0, 0.5) << text;
+            EXPECT_NEAR(levels[c].Rms, peak / std::sqrt(2.0), 1.5) << text;
+        }
+        EXPECT_EQ(run.state.FailedFiles, 0);
+    }
+}
+
+TEST(CodedFormats, MuLawSilenceIsSilence) {
+    // Read as bytes, coded silence (0xFF) would show 99.22 %.
+    const auto bytes =
+        test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000, std::vector<std::int16_t>(800, 0));
+    FileRun run(bytes);
+    EXPECT_NE(run.state.ResultText.find("1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%\r\n"), std::string::npos)
+        << run.state.ResultText;
+}
+
+TEST(CodedFormats, ACodingNothingDecodesGetsALineAndNoLevels) {
+    test::WavBuilder b;
+    b.FormatTag = 0x0161; // Windows Media Audio
+    b.Channels = 2;
+    b.BitsPerSample = 16;
+    b.SampleRate = 8000;
+    std::vector<std::uint8_t> fact;
+    test::PutLE(fact, 16000, 4); // 2 seconds
+    b.BeforeData = test::Chunk("fact", fact);
+    b.Samples.assign(4000, 0x55);
+    FileRun run(b.Bytes());
+    const std::string& text = run.state.ResultText;
+    EXPECT_NE(text.find("Length of file:\t00:02 (Min:Sec)\r\nThe samples cannot be decoded: "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Channel\tMin"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(run.state.FailedFiles, 1);
+}
+
+} // namespace
+} // namespace pelarion

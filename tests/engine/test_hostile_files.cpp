@@ -161,6 +161,45 @@ TEST(HostileFiles, HeaderFieldsAtTheirExtremesNeverBreakTheReport) {
     EXPECT_EQ(state.FailedFiles, undecodable);
 }
 
+// Files that are not WAV files (an MP3 or a video renamed) read a channel count out of their bytes.
+// Where no sample was counted, the table has the usual line of zeros (two for a stereo count), never
+// a line for each of thousands of channels.
+TEST(HostileFiles, NotAWavFileGetsTheUsualZeroLines) {
+    std::vector<std::uint8_t> mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x1F, 0x76};
+    mp3.resize(4000, 0xFF);
+    mp3[22] = 0x63; // a channel count of 25443 where the format would be
+    mp3[23] = 0x63;
+    std::vector<std::uint8_t> stereoGarbage = mp3;
+    stereoGarbage[22] = 2;
+    stereoGarbage[23] = 0;
+    WavBuilder noFrames;
+    noFrames.Channels = 6;
+    noFrames.Samples.assign(11, 0); // less than one frame
+    const struct Row {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::size_t lines;
+    } rows[] = {
+        {"mp3", mp3, 1}, {"stereo_count", stereoGarbage, 2}, {"six_channels_no_frame", noFrames.Bytes(), 1}};
+    test::TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnalysisState state;
+        test::RecordingView view(state);
+        state.SelectedFiles = {dir.Write(std::string(row.name) + ".wav", row.bytes)};
+        RunAnalysis(state, view);
+        const std::string& text = state.ResultText;
+        const std::size_t table = text.find("Channel\tMin");
+        ASSERT_NE(table, std::string::npos) << text;
+        std::string zeros;
+        for (std::size_t c = 1; c <= row.lines; ++c) {
+            zeros += std::to_string(c) + "\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%\r\n";
+        }
+        EXPECT_EQ(text.substr(text.find("\r\n", table) + 2, zeros.size() + 19), zeros + "Calculation time = ")
+            << text;
+    }
+}
+
 TEST(HostileFiles, StreamedLengthPlaceholderMeansToTheEndOfTheFile) {
     test::TempDir dir;
     WavBuilder b;

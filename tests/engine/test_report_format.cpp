@@ -83,6 +83,9 @@ TEST(FormatNumber, SeparatorIsInjectedAsGiven) {
 TEST(FormatNumber, NonFiniteNeverReachesTheText) {
     EXPECT_EQ(FormatNumber(std::numeric_limits<double>::quiet_NaN(), "0.00%"), "0.00%");
     EXPECT_EQ(FormatNumber(std::numeric_limits<double>::infinity(), "0.000"), "0.000");
+    // Per cent of the largest doubles: the product would overflow, the digits do not.
+    EXPECT_EQ(FormatNumber(-std::numeric_limits<double>::max(), "0.00%"),
+              "-179769313486232" + std::string(296, '0') + ".00%");
 }
 
 TEST(IntText, DigitsWithoutSeparators) {
@@ -103,9 +106,12 @@ TEST(PrintIntText, SignPositionDigitsAndTrailingBlank) {
               "WAV-file has no PCM format ( 3  instead of 1)");
 }
 
-TEST(TagText, EachByteIsOneLatin1Character) {
-    const std::uint8_t bytes[] = {'R', 0xE9, 0xFF, 0x80};
-    EXPECT_EQ(TagText(bytes, 4), "R\xC3\xA9\xC3\xBF\xC2\x80"); // R é ÿ U+0080
+TEST(TagText, EachByteIsOneVisibleCharacter) {
+    const std::uint8_t latin1[] = {'R', 0xE9, 0xFF, 0x80};
+    EXPECT_EQ(TagText(latin1, 4), "R\xC3\xA9\xC3\xBF\xC2\x80"); // R é ÿ U+0080
+    // Control bytes would split the report's fields and lines: their control pictures stand in.
+    const std::uint8_t control[] = {0x00, '\t', '\r', '\n', 0x1F, 0x7F, ' ', '~'};
+    EXPECT_EQ(TagText(control, 8), "\u2400\u2409\u240D\u240A\u241F\u2421 ~");
 }
 
 } // namespace

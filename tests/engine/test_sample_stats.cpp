@@ -234,6 +234,20 @@ TEST(AnalyzeSamples, WideSamplesCountAgainstTheirOwnFullScale) {
     b32.BitsPerSample = 32;
     b32.Samples = {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x40};
     EXPECT_EQ(a.BothScans(b32.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
+    // 33 to 64 bits: the smallest, the largest and half the largest value of each container, counted
+    // exactly at its width.
+    for (const int bits : {33, 40, 48, 56, 64}) {
+        SCOPED_TRACE(bits);
+        const int bytes = (bits + 7) / 8;
+        const std::uint64_t top = std::uint64_t{1} << (8 * bytes - 1);
+        WavBuilder wide = b24;
+        wide.BitsPerSample = static_cast<std::int16_t>(bits);
+        wide.Samples.clear();
+        for (const std::uint64_t v : {top, top - 1, top >> 1}) { // -top as stored in the container
+            test::PutLE(wide.Samples, v, bytes);
+        }
+        EXPECT_EQ(a.BothScans(wide.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
+    }
 }
 
 std::vector<std::uint8_t> FloatBytes(const std::vector<double>& values, int bits) {
@@ -346,7 +360,7 @@ TEST(AnalyzeSamples, ImpossibleFormatsGiveZerosNotNan) {
         std::string line;
     } rows[] = {
         {"no_bits", 0, 1000, "1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"},
-        {"too_many_bits", 40, 1000, "1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"},
+        {"too_few_bytes_for_a_40_bit_sample", 40, 1000, "1\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"},
         {"no_rate", 16, 0, "1\t0.00%\t0.000\t3.05%\t0.000\t3.05%\t3.05%"},
         {"negative_rate", 16, -5, "1\t0.00%\t0.000\t3.05%\t0.000\t3.05%\t3.05%"},
     };

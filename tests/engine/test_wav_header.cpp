@@ -75,6 +75,15 @@ TEST(AnalyzeHeader, CanonicalTenSecondFileGivesTheSixLines) {
     EXPECT_EQ(run.view.Calls, (std::vector<std::string>{"show", "refresh"}));
 }
 
+// The extensible format chunk (40 bytes): cbSize 22, valid bits, channel mask, then the sub-format GUID
+// whose first two bytes are the format code.
+void Extensible(WavBuilder& b, std::uint8_t code) {
+    b.FormatTag = -2;
+    b.FmtChunkLen = 40;
+    b.FmtExtra = {22, 0, 16,   0, 3,    0, 0, 0,    code, 0,    0,    0,
+                  0,  0, 0x10, 0, 0x80, 0, 0, 0xAA, 0,    0x38, 0x9B, 0x71};
+}
+
 struct HeaderCase {
     const char* name;
     std::function<void(WavBuilder&)> change;
@@ -126,6 +135,23 @@ std::vector<HeaderCase> HeaderCases() {
          mb + Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t2 Hz", "Resolution:\t16 bit",
                      "Length of file:\t00:01 (Min:Sec)"}),
          {}},
+        // The extensible format names PCM or float in its sub-format: no notice. Other sub-formats keep it.
+        {"extensible_pcm_is_pcm",
+         [](WavBuilder& b) { Extensible(b, 1); },
+         Lines({"Filelength:\t0.000 MB"}) + kStereoLines + kFound,
+         {}},
+        {"extensible_float_is_float",
+         [](WavBuilder& b) {
+             Extensible(b, 3);
+             b.BitsPerSample = 32;
+         },
+         mb + Lines({"Nr of channels:\t2 (Stereo)", "Sample frequ.:\t44100 Hz", "Resolution:\t32 bit"}) +
+             kFound,
+         {}},
+        {"extensible_without_sub_format_keeps_the_notice",
+         [](WavBuilder& b) { b.FormatTag = -2; },
+         mb + kStereoLines + kFound,
+         {"WAV-file has no PCM format (-2  instead of 1)"}},
         {"upper_case_data_does_not_match",
          [](WavBuilder& b) { b.DataTag = "DATA"; },
          mb + kStereoLines + "No data chuk found!\r\n",

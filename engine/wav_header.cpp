@@ -316,8 +316,9 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
             if (factFrames) {
                 frames = *factFrames;
             } else if (head.ByteRate > 0 && head.SampleRate > 0) {
-                frames = static_cast<std::int64_t>(
-                    std::nearbyint(static_cast<double>(sampleBytes) / head.ByteRate * head.SampleRate));
+                // Held below 2^62: a length from garbage must not overflow the count.
+                frames = static_cast<std::int64_t>(std::min(
+                    std::nearbyint(static_cast<double>(sampleBytes) / head.ByteRate * head.SampleRate), 0x1p62));
             }
         }
     }

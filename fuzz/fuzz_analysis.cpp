@@ -1,10 +1,12 @@
-// Feeds arbitrary bytes through the header reader, the sample scan and the statistics text, and checks
-// that the report always ends properly and never shows a non-number.
+// Feeds arbitrary bytes through the header reader, the sample scan (raw or decoded by libsndfile) and the
+// statistics text, and checks that the report always ends properly, with a table or the line that says
+// the samples cannot be decoded, and never shows a non-number.
 #include "analysis_state.h"
 #include "sample_stats.h"
 #include "stand_ins.h"
 #include "wav_header.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -28,10 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Tags from the file may spell anything; the table holds only numbers.
     const std::string_view text = state.ResultText;
-    const std::size_t table = text.rfind("Channel\tMin\t@ sec.");
     const bool closed = text.size() >= 4 && text.substr(text.size() - 4) == "\r\n\r\n";
-    if (!closed || table == std::string_view::npos || text.find("nan", table) != std::string_view::npos ||
-        text.find("inf", table) != std::string_view::npos || state.DataFile.IsOpen()) {
+    const std::size_t table = text.rfind("Channel\tMin\t@ sec.");
+    const bool undecodable = state.Format.Source == pelarion::SampleSource::Undecodable &&
+                             text.find("The samples cannot be decoded: ") != std::string_view::npos;
+    // The numbers of the channel lines (those that start with a digit) are never "nan" or "inf".
+    bool tableClean = table != std::string_view::npos;
+    for (std::size_t line = table; tableClean && line < text.size();) {
+        const std::size_t end = std::min(text.find("\r\n", line), text.size());
+        const std::string_view content = text.substr(line, end - line);
+        if (!content.empty() && content[0] >= '0' && content[0] <= '9') {
+            tableClean = content.find("nan") == std::string_view::npos &&
+                         content.find("inf") == std::string_view::npos;
+        }
+        line = end + 2;
+    }
+    if (!closed || !(tableClean || undecodable) || state.DataFile.IsOpen() || state.Format.Decoder) {
         std::abort();
     }
     return 0;

@@ -1,5 +1,8 @@
 // Writes a seed corpus of small WAV files into the folder given as the only argument.
+#include "coded_wav.h"
 #include "wav_builder.h"
+
+#include <sndfile.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -64,12 +67,38 @@ int main(int argc, char** argv) {
     floats.Samples = {0, 0, 0x80, 0x3F, 0, 0, 0x80, 0xBF, 0, 0, 0xC0, 0x7F}; // 1.0, -1.0, NaN
     seeds.emplace_back("float32", floats);
 
+    // RF64: the real data length in a ds64 chunk ahead of the format, a chunk after the samples.
+    WavBuilder rf64 = stereo16;
+    rf64.RiffTag = "RF64";
+    rf64.RiffLen = 0xFFFFFFFF;
+    rf64.DataLen = 0xFFFFFFFF;
+    rf64.After = Chunk("LIST", {'I', 'N', 'F', 'O'});
+    seeds.emplace_back("rf64", rf64);
+
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     for (const auto& [name, builder] : seeds) {
         auto bytes = builder.Bytes();
         if (name == "list") { // also a chunk between "WAVE" and "fmt ", as broadcast recorders write
             const auto junk = Chunk("JUNK", std::vector<std::uint8_t>(28, 0));
             bytes.insert(bytes.begin() + 12, junk.begin(), junk.end());
         }
+        if (name == "rf64") {
+            std::vector<std::uint8_t> ds64(28, 0);
+            ds64[8] = static_cast<std::uint8_t>(builder.Samples.size());
+            const auto chunk = Chunk("ds64", ds64);
+            bytes.insert(bytes.begin() + 12, chunk.begin(), chunk.end()); // "WAVE", "ds64", then "fmt "
+        }
+        files.emplace_back(name, bytes);
+    }
+    // Coded formats, written by libsndfile: short, so that the fuzzer mutates their headers and blocks.
+    const auto sine = pelarion::test::Sine(8000, 600, 440.0, {0.5, 0.25});
+    files.emplace_back("mulaw", pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW, 2, 8000, sine));
+    files.emplace_back("ima_adpcm",
+                       pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 8000, sine));
+    files.emplace_back("ms_adpcm",
+                       pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 8000, sine));
+
+    for (const auto& [name, bytes] : files) {
         std::ofstream(folder / (name + ".wav"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

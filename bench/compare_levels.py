@@ -10,7 +10,8 @@ the average and the RMS level in per cent of full scale (32768, 2^31 or 1.0) and
 which each extreme is reached; and compares them with the table of pelarion-cli, run on many files at a
 time. A file passes when every level agrees within 0.015 points (0.005 for the report's rounding to two
 decimals plus 0.01). A time that disagrees by more than the report's rounding is shown as a warning and
-does not fail the file. A file that the deciding decoder cannot read is counted as unchecked.
+does not fail the file. A file that the deciding decoder cannot read is counted as unchecked; one whose
+report says "The samples cannot be decoded" (a coding libsndfile does not read) as not decoded.
 
 Decoders: ffmpeg (to raw s16le, s32le or f64le), sox (raw 16- or 32-bit integers, no dither) and
 libsndfile (its own sf_readf_short, _int or _double through python3-soundfile). With --reference auto
@@ -324,8 +325,15 @@ def main():
                                            "time_warnings": 0})
         g["files"] += 1
         for name, r in ref[p].items():
-            s = g["by"].setdefault(name, {"passed": 0, "failed": 0, "unchecked": 0, "worst": 0.0})
+            s = g["by"].setdefault(name, {"passed": 0, "failed": 0, "unchecked": 0, "not decoded": 0,
+                                          "worst": 0.0})
             decides = name == g["deciding"]
+            said = [l for l in pel[p]["lines"] if l.startswith("The samples cannot be decoded")]
+            if said and not pel[p]["rows"]:
+                s["not decoded"] += 1
+                if decides:
+                    g["shown"].append((p, "NOT DECODED, as the report says: " + said[0], None, None))
+                continue
             if "error" in r:
                 s["unchecked"] += 1
                 if decides:
@@ -339,14 +347,14 @@ def main():
                 if bad or times:
                     g["shown"].append((p, "FAIL " + "; ".join(bad) if bad else "times differ", r, times))
 
-    counts = {"passed": 0, "failed": 0, "unchecked": 0}
+    counts = {"passed": 0, "failed": 0, "unchecked": 0, "not decoded": 0}
     width = max(len(c) for c in groups)
-    print(f"{'coding':<{width}}  files passed failed unchecked  worst diff  decided by")
+    print(f"{'coding':<{width}}  files passed failed unchecked not-decoded  worst diff  decided by")
     for coding in sorted(groups):
         g = groups[coding]
         s = g["by"][g["deciding"]]
         line = (f"{coding:<{width}}  {g['files']:5d} {s['passed']:6d} {s['failed']:6d} {s['unchecked']:9d}"
-                f"  {s['worst']:10.4f}  {g['deciding']}")
+                f" {s['not decoded']:11d}  {s['worst']:10.4f}  {g['deciding']}")
         for name, o in g["by"].items():
             if name != g["deciding"]:
                 line += (f"; against {name}: {o['passed']} passed, {o['failed']} failed"
@@ -357,7 +365,8 @@ def main():
         print(line)
         for k in counts:
             counts[k] += s[k]
-    print(f"{counts['passed']} passed, {counts['failed']} failed, {counts['unchecked']} unchecked")
+    print(f"{counts['passed']} passed, {counts['failed']} failed, {counts['unchecked']} unchecked, "
+          f"{counts['not decoded']} not decoded (said so in the report)")
 
     for coding in sorted(groups):
         g = groups[coding]

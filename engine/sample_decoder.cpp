@@ -31,7 +31,10 @@ sf_count_t FileSeek(sf_count_t offset, int whence, void* user) {
     if (whence == SEEK_CUR) {
         base = static_cast<sf_count_t>(file.Position());
     } else if (whence == SEEK_END) {
-        base = static_cast<sf_count_t>(file.Length());
+        // Only the MPEG decoder asks for this, to estimate a stream's length from its first frame's bit
+        // rate, and libsndfile then stops reading at that estimate: a variable bit rate stream would be
+        // cut short. Refused, the length stays unknown and the stream decodes to its real end.
+        return -1;
     }
     if (offset > std::numeric_limits<sf_count_t>::max() - base) {
         return -1;
@@ -115,7 +118,7 @@ std::unique_ptr<SampleDecoder> SampleDecoder::Open(DataFile& file, std::string& 
         error = "no channels to decode";
         return nullptr;
     }
-    decoder->frames_ = std::max<sf_count_t>(info.frames, 0);
+    decoder->frames_ = info.frames == SF_COUNT_MAX ? -1 : std::max<sf_count_t>(info.frames, 0);
     decoder->channels_ = static_cast<std::size_t>(info.channels);
     decoder->coding_ = DeliveryFor(info.format);
     return decoder;

@@ -25,7 +25,7 @@ public:
     SampleDecoder(const SampleDecoder&) = delete;
     SampleDecoder& operator=(const SampleDecoder&) = delete;
 
-    // Frames as the file announces them.
+    // Frames as the file announces them; -1 when the decoder cannot tell before decoding (MPEG).
     std::int64_t Frames() const { return frames_; }
     std::size_t Channels() const { return channels_; }
     // How the decoded samples are delivered: 16-bit integers for codings of up to 16 bits, 32-bit integers

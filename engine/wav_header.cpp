@@ -284,6 +284,19 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
 
     SampleFormat& format = state.Format;
     std::int64_t frames = 0;
+    // Where the samples cannot be counted before they are decoded, the header's own word: the frame
+    // count of its "fact" chunk, else the data length over the byte rate (held below 2^62: a length
+    // from garbage must not overflow the count).
+    const auto announcedFrames = [&]() -> std::int64_t {
+        if (factFrames) {
+            return *factFrames;
+        }
+        if (head.ByteRate > 0 && head.SampleRate > 0) {
+            return static_cast<std::int64_t>(std::min(
+                std::nearbyint(static_cast<double>(sampleBytes) / head.ByteRate * head.SampleRate), 0x1p62));
+        }
+        return 0;
+    };
     const std::optional<SampleCoding> coding = CodingForBits(head.BitsPerSample, formatCode == kFormatFloat);
     if (plainSamples && (head.Channels <= 0 || head.BitsPerSample <= 0)) {
         // No samples can be told apart: the table stays at zero.
@@ -304,22 +317,19 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
             frames = format.Decoder->Frames();
             // Coded samples come in blocks; the "fact" chunk says how many of the last block's samples
             // are real. Beyond them lies padding, which decodes to noise.
-            if (factFrames && *factFrames > 0 && *factFrames < frames) {
+            if (factFrames && *factFrames > 0 && (frames < 0 || *factFrames < frames)) {
                 frames = *factFrames;
             }
-            format.DecodeFrames = frames;
+            // Decoded to the end where the count is unknown; the playing time is then the header's.
+            format.DecodeFrames = frames >= 0 ? frames : INT64_MAX;
+            if (frames < 0) {
+                frames = announcedFrames();
+            }
         } else {
-            // Nothing to count; the playing time is the header's own word: the frame count of its
-            // "fact" chunk, else the data length over the byte rate.
+            // Nothing to count.
             format.Source = SampleSource::Undecodable;
             state.Outcome.DecodeError = error;
-            if (factFrames) {
-                frames = *factFrames;
-            } else if (head.ByteRate > 0 && head.SampleRate > 0) {
-                // Held below 2^62: a length from garbage must not overflow the count.
-                frames = static_cast<std::int64_t>(std::min(
-                    std::nearbyint(static_cast<double>(sampleBytes) / head.ByteRate * head.SampleRate), 0x1p62));
-            }
+            frames = announcedFrames();
         }
     }
     state.FrameCount = frames;

@@ -115,7 +115,7 @@ std::vector<HeaderCase> HeaderCases() {
          [](WavBuilder& b) {
              // "data" in a LIST comment, followed by the bytes 08 00 00 00 (2 frames); the real data
              // chunk holds 8 frames, 4 seconds.
-             b.BeforeData = Chunk("LIST", Bytes(std::string("field data\x08\0\0\0, take 3", 24)));
+             b.BeforeData = Chunk("LIST", Bytes(std::string("field data\x08\0\0\0, take 3", 22)));
              b.SampleRate = 2;
              b.Samples16(std::vector<std::int16_t>(16, 0));
          },

@@ -101,6 +101,38 @@ TEST(CodedFormats, MuLawSilenceIsSilence) {
         << run.state.ResultText;
 }
 
+// An MPEG stream's length is estimated from its first frame's bit rate; with a variable bit rate that
+// starts low, the estimate falls far short. The stream is decoded to its real end all the same.
+TEST(CodedFormats, VariableBitRateMp3DecodesToItsEnd) {
+    std::vector<std::int16_t> samples = test::Sine(44100, 3 * 44100, 440.0, {0.01}); // quiet: low bit rate
+    const auto loud = test::Sine(44100, 22050, 440.0, {0.9});
+    samples.insert(samples.end(), loud.begin(), loud.end());
+    const auto stream = test::CodedWav(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, samples,
+                                       /*variableBitRate=*/true);
+    ASSERT_GT(stream.size(), 4U);
+    // The encoder's first frame is a "Xing" frame that states the frame count; streams inside WAV files
+    // come without one. Its length follows from its header: MPEG-1 layer 3, 44100 Hz.
+    constexpr int kKilobits[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    const auto xing =
+        static_cast<std::size_t>(144000 * kKilobits[stream[2] >> 4] / 44100 + ((stream[2] >> 1) & 1));
+    // MPEG layer 3 inside WAV (0x55), as ffmpeg writes it, without a "fact" chunk.
+    test::WavBuilder b;
+    b.FormatTag = 0x55;
+    b.Channels = 1;
+    b.SampleRate = 44100;
+    b.BitsPerSample = 0;
+    b.BlockAlign = 1;
+    b.ByteRate = 16000;
+    b.FmtChunkLen = 30;
+    b.FmtExtra = {12, 0, 1, 0, 2, 0, 0, 0, 0x80, 0x04, 1, 0, 0x71, 0x05};
+    b.Samples.assign(stream.begin() + static_cast<std::ptrdiff_t>(xing), stream.end());
+    FileRun run(b.Bytes());
+    const std::vector<Levels> levels = ChannelLevelsOf(run.state.ResultText);
+    ASSERT_EQ(levels.size(), 1U) << run.state.ResultText;
+    EXPECT_NEAR(levels[0].Max, 90.0, 5.0) << run.state.ResultText;
+    EXPECT_NEAR(levels[0].Min, -90.0, 5.0) << run.state.ResultText;
+}
+
 TEST(CodedFormats, ACodingNothingDecodesGetsALineAndNoLevels) {
     test::WavBuilder b;
     b.FormatTag = 0x0161; // Windows Media Audio

@@ -53,8 +53,8 @@ sf_count_t Tell(void* user) {
 
 } // namespace
 
-std::vector<std::uint8_t> CodedWav(int format, int channels, int rate,
-                                   const std::vector<std::int16_t>& samples) {
+std::vector<std::uint8_t> CodedWav(int format, int channels, int rate, const std::vector<std::int16_t>& samples,
+                                   bool variableBitRate) {
     SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
     MemoryFile file;
     SF_INFO info{};
@@ -64,6 +64,10 @@ std::vector<std::uint8_t> CodedWav(int format, int channels, int rate,
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
     if (sound == nullptr) {
         return {};
+    }
+    if (variableBitRate) {
+        int mode = SF_BITRATE_MODE_VARIABLE;
+        sf_command(sound, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
     }
     sf_writef_short(sound, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
     sf_close(sound);

@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: pelarion-cli [--help] [--version] FILE...\n"
-    "Writes the statistical analysis of each PCM WAV file to standard output.\n"
-    "Exit status: 0 on success, 1 when a file could not be opened or read,\n"
-    "2 on a usage error.\n";
+    "Writes the statistical analysis of each WAV file to standard output.\n"
+    "Exit status: 0 on success, 1 when a file could not be opened, read or\n"
+    "decoded, 2 on a usage error.\n";
 
 // Prints the report once at the end; diagnostics go out as they come.
 class StreamView final : public pelarion::ResultView {

@@ -128,11 +128,11 @@ std::size_t DataFile::ReadDirect(std::uint8_t* dst, std::size_t count) {
 }
 
 bool DataFile::Refill() {
+    if (fd_ < 0) {
+        return false; // memory: the buffer holds everything, and must stay for a Seek back
+    }
     pos_ = 0;
     end_ = 0;
-    if (fd_ < 0) {
-        return false;
-    }
     end_ = ReadDirect(buffer_.data(), buffer_.size());
     return end_ > 0;
 }
@@ -209,6 +209,13 @@ bool DataFile::Seek(std::uint64_t offset) {
     eof_ = false;
     if (fd_ < 0) { // memory: the buffer holds everything; beyond its end, reads find nothing
         pos_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, end_));
+        return true;
+    }
+    // Within the bytes already buffered (the chunk walk goes back and forth in the head of a file): no
+    // system call, and the buffer stays.
+    const std::uint64_t bufferStart = consumed_ - end_;
+    if (offset >= bufferStart && offset < consumed_) {
+        pos_ = static_cast<std::size_t>(offset - bufferStart);
         return true;
     }
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||

@@ -14,7 +14,8 @@ class ResultView;
 void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index);
 
 // The same for a DataFile that is already open (a file, or bytes in memory), reported under the name
-// path.
+// path. Expects the Format and Outcome of a new file, as AnalyzeHeader leaves them before it calls this
+// (and as a fresh AnalysisState has them); decides Format for the scan.
 void ReportHeader(AnalysisState& state, ResultView& view, const std::string& path);
 
 } // namespace pelarion

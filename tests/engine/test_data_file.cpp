@@ -53,6 +53,28 @@ TEST_P(DataFileForms, ShortReadSetsEofAndReturnsWhatWasThere) {
     EXPECT_EQ(buf[1], 5);
 }
 
+TEST_P(DataFileForms, SeekBackAndForthWithinAndBeyondTheBuffer) {
+    DataFile file = OpenWith(Ramp(200000)); // beyond the internal buffer
+    std::uint8_t b = 0;
+    for (const std::uint64_t offset : {std::uint64_t{36}, std::uint64_t{12}, std::uint64_t{150000},
+                                       std::uint64_t{40}, std::uint64_t{199999}, std::uint64_t{0}}) {
+        SCOPED_TRACE(offset);
+        ASSERT_TRUE(file.Seek(offset));
+        EXPECT_EQ(file.Position(), offset);
+        ASSERT_TRUE(file.ReadByte(b));
+        EXPECT_EQ(b, static_cast<std::uint8_t>(offset));
+        EXPECT_EQ(file.Position(), offset + 1);
+    }
+    // Past the end: nothing to read, and the next Seek clears the end-of-file state.
+    ASSERT_TRUE(file.Seek(200000));
+    EXPECT_FALSE(file.ReadByte(b));
+    EXPECT_TRUE(file.Eof());
+    ASSERT_TRUE(file.Seek(5));
+    EXPECT_FALSE(file.Eof());
+    ASSERT_TRUE(file.ReadByte(b));
+    EXPECT_EQ(b, 5);
+}
+
 TEST_P(DataFileForms, ByteReadsSkipsAndPositions) {
     DataFile file = OpenWith(Ramp(200000)); // beyond the internal buffer
     std::uint8_t b = 0;

@@ -153,6 +153,73 @@ bool FindSampleData(DataFile& file, const FormatChunkPlace& place, std::uint64_t
     return !file.Eof() && file.SearchTag(window, kDataTag);
 }
 
+// Where the sample data lies, as the header reader found it.
+struct SampleData {
+    std::uint64_t Offset;
+    std::uint64_t Bytes;
+    // The frame count of a "fact" chunk ahead of the data.
+    std::optional<std::uint32_t> FactFrames;
+};
+
+// Decides how the scan gets the samples (state.Format, and state.Outcome for a coding nothing decodes)
+// and returns the frames the playing time counts.
+std::int64_t DecideSampleFormat(AnalysisState& state, const WaveHeader& head, std::int32_t formatCode,
+                                const SampleData& data) {
+    DataFile& file = state.DataFile;
+    SampleFormat& format = state.Format;
+    const bool plainSamples = formatCode == kFormatPcm || formatCode == kFormatFloat;
+    std::int64_t frames = 0;
+    // Where the samples cannot be counted before they are decoded, the header's own word: the frame
+    // count of its "fact" chunk, else the data length over the byte rate (held below 2^62: a length
+    // from garbage must not overflow the count).
+    const auto announcedFrames = [&]() -> std::int64_t {
+        if (data.FactFrames) {
+            return *data.FactFrames;
+        }
+        if (head.ByteRate > 0 && head.SampleRate > 0) {
+            return static_cast<std::int64_t>(std::min(
+                std::nearbyint(static_cast<double>(data.Bytes) / head.ByteRate * head.SampleRate), 0x1p62));
+        }
+        return 0;
+    };
+    const std::optional<SampleCoding> coding = CodingForBits(head.BitsPerSample, formatCode == kFormatFloat);
+    if (plainSamples && (head.Channels <= 0 || head.BitsPerSample <= 0)) {
+        // No samples can be told apart: the table stays at zero.
+    } else if (plainSamples && coding) {
+        // Integer PCM and IEEE float are read as stored. Frames are whole containers: 20-bit samples take
+        // 3 bytes, 12-bit ones 2.
+        format.Source = SampleSource::Raw;
+        format.Coding = *coding;
+        format.Channels = static_cast<std::size_t>(head.Channels);
+        format.DataOffset = data.Offset;
+        format.DataBytes = data.Bytes;
+        frames = static_cast<std::int64_t>(data.Bytes / format.FrameBytes());
+    } else {
+        std::string error;
+        format.Decoder = SampleDecoder::Open(file, error);
+        if (format.Decoder) {
+            format.Source = SampleSource::Decoded;
+            frames = format.Decoder->Frames();
+            // Coded samples come in blocks; the "fact" chunk says how many of the last block's samples
+            // are real. Beyond them lies padding, which decodes to noise.
+            if (data.FactFrames && *data.FactFrames > 0 && (frames < 0 || *data.FactFrames < frames)) {
+                frames = *data.FactFrames;
+            }
+            // Decoded to the end where the count is unknown; the playing time is then the header's.
+            format.DecodeFrames = frames >= 0 ? frames : INT64_MAX;
+            if (frames < 0) {
+                frames = announcedFrames();
+            }
+        } else {
+            // Nothing to count.
+            format.Source = SampleSource::Undecodable;
+            state.Outcome.DecodeError = error;
+            frames = announcedFrames();
+        }
+    }
+    return frames;
+}
+
 } // namespace
 
 void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
@@ -282,56 +349,8 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
         sampleBytes = length - std::min(length, file.Position());
     }
 
-    SampleFormat& format = state.Format;
-    std::int64_t frames = 0;
-    // Where the samples cannot be counted before they are decoded, the header's own word: the frame
-    // count of its "fact" chunk, else the data length over the byte rate (held below 2^62: a length
-    // from garbage must not overflow the count).
-    const auto announcedFrames = [&]() -> std::int64_t {
-        if (factFrames) {
-            return *factFrames;
-        }
-        if (head.ByteRate > 0 && head.SampleRate > 0) {
-            return static_cast<std::int64_t>(std::min(
-                std::nearbyint(static_cast<double>(sampleBytes) / head.ByteRate * head.SampleRate), 0x1p62));
-        }
-        return 0;
-    };
-    const std::optional<SampleCoding> coding = CodingForBits(head.BitsPerSample, formatCode == kFormatFloat);
-    if (plainSamples && (head.Channels <= 0 || head.BitsPerSample <= 0)) {
-        // No samples can be told apart: the table stays at zero.
-    } else if (plainSamples && coding) {
-        // Integer PCM and IEEE float are read as stored. Frames are whole containers: 20-bit samples take
-        // 3 bytes, 12-bit ones 2.
-        format.Source = SampleSource::Raw;
-        format.Coding = *coding;
-        format.Channels = static_cast<std::size_t>(head.Channels);
-        format.DataOffset = file.Position();
-        format.DataBytes = sampleBytes;
-        frames = static_cast<std::int64_t>(sampleBytes / format.FrameBytes());
-    } else {
-        std::string error;
-        format.Decoder = SampleDecoder::Open(file, error);
-        if (format.Decoder) {
-            format.Source = SampleSource::Decoded;
-            frames = format.Decoder->Frames();
-            // Coded samples come in blocks; the "fact" chunk says how many of the last block's samples
-            // are real. Beyond them lies padding, which decodes to noise.
-            if (factFrames && *factFrames > 0 && (frames < 0 || *factFrames < frames)) {
-                frames = *factFrames;
-            }
-            // Decoded to the end where the count is unknown; the playing time is then the header's.
-            format.DecodeFrames = frames >= 0 ? frames : INT64_MAX;
-            if (frames < 0) {
-                frames = announcedFrames();
-            }
-        } else {
-            // Nothing to count.
-            format.Source = SampleSource::Undecodable;
-            state.Outcome.DecodeError = error;
-            frames = announcedFrames();
-        }
-    }
+    const std::int64_t frames =
+        DecideSampleFormat(state, head, formatCode, {file.Position(), sampleBytes, factFrames});
     state.FrameCount = frames;
     const double playTime = head.SampleRate > 0 ? static_cast<double>(frames) / head.SampleRate : 0.0;
     lines += "Length of file:\t" + PlayTimeText(playTime) + " (Min:Sec)" + crlf;

@@ -67,6 +67,20 @@ struct ChannelStats {
     friend bool operator==(const ChannelStats&, const ChannelStats&) = default;
 };
 
+// The extremes rule of every counter: both tests for every sample, strict comparisons, so a later equal
+// value leaves the frame where the extreme was first reached.
+template <typename Stats, typename Value>
+inline void TrackExtremes(Stats& s, Value v, std::int64_t position) {
+    if (v > s.MaxValue) {
+        s.MaxValue = v;
+        s.MaxFrame = position;
+    }
+    if (v < s.MinValue) {
+        s.MinValue = v;
+        s.MinFrame = position;
+    }
+}
+
 // Counts frames interleaved samples per frame (channels samples, channel 1 first) from data into
 // stats[0 .. channels-1]. firstFrame is the position of the first frame in the file (1 for the file's
 // first frame). Runs the fastest kernel the processor supports (sample_kernel.h); all give the same

@@ -30,14 +30,7 @@ void CountWide(const std::uint8_t* data, std::size_t frames, std::size_t channel
             const std::int64_t v = static_cast<std::int64_t>(LittleEndian(data, width) << shift) >> shift;
             data += width;
             WideChannelStats& s = stats[c];
-            if (v > s.MaxValue) {
-                s.MaxValue = v;
-                s.MaxFrame = position;
-            }
-            if (v < s.MinValue) {
-                s.MinValue = v;
-                s.MinFrame = position;
-            }
+            TrackExtremes(s, v, position);
             s.Sum += v;
             const std::uint64_t magnitude =
                 v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
@@ -60,14 +53,7 @@ void CountFloat(const std::uint8_t* data, std::size_t frames, std::size_t channe
                 ++s.NonFinite;
                 continue;
             }
-            if (v > s.MaxValue) {
-                s.MaxValue = v;
-                s.MaxFrame = position;
-            }
-            if (v < s.MinValue) {
-                s.MinValue = v;
-                s.MinFrame = position;
-            }
+            TrackExtremes(s, v, position);
             s.Sum += v;
             s.SumSquares += static_cast<long double>(v) * v;
             ++s.Finite;

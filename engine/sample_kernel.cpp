@@ -91,14 +91,7 @@ void CountFramesReference(const std::uint8_t* data, std::size_t frames, std::siz
             const std::int32_t v = DecodeSample(data, coding);
             data += width;
             ChannelStats& s = stats[c];
-            if (v > s.MaxValue) {
-                s.MaxValue = v;
-                s.MaxFrame = position;
-            }
-            if (v < s.MinValue) {
-                s.MinValue = v;
-                s.MinFrame = position;
-            }
+            TrackExtremes(s, v, position);
             s.Sum += v;
             s.SumSquares.Add(static_cast<std::uint64_t>(std::int64_t{v} * v));
         }

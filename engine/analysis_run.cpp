@@ -30,10 +30,15 @@ void RunAnalysis(AnalysisState& state, ResultView& view) {
     state.FirstOpen = false;
     BusyPointer busy(view);
     state.ResultText.clear();
+    ++state.ResultRun;
     state.FailedFiles = 0;
     const std::int64_t last = std::min<std::int64_t>(
         state.LastFileIndex, static_cast<std::int64_t>(state.SelectedFiles.size()) - 1);
+    state.Progress = {0, std::max<std::int64_t>(last + 1, 0), 0.0};
     for (std::int32_t index = 0; index <= last; ++index) {
+        state.Progress.FilesDone = index;
+        state.Progress.FileDone = 0.0;
+        view.ShowProgress(state.Progress);
         try {
             AnalyzeHeader(state, view, index);
             AnalyzeSamples(state, view);

@@ -3,6 +3,7 @@
 #include "data_file.h"
 #include "file_outcome.h"
 #include "platform.h"
+#include "result_view.h"
 #include "sample_buffer.h"
 #include "sample_format.h"
 
@@ -20,6 +21,8 @@ struct AnalysisState {
     std::string AppFolder;
     // The result text, UTF-8; emptied when a run starts, only appended during a run.
     std::string ResultText;
+    // Counts the runs: it goes up each time ResultText is emptied for a new run.
+    std::uint64_t ResultRun = 0;
 
     // Full paths of the chosen files, and the index of the last one.
     std::vector<std::string> SelectedFiles;
@@ -42,6 +45,8 @@ struct AnalysisState {
     FileOutcome Outcome;
     // Files of the current run that failed (FileOutcome::Failed).
     int FailedFiles = 0;
+    // How far the current run has come, as last shown through ResultView::ShowProgress.
+    RunProgress Progress;
 
     // Whole-file sample buffers, kept from one whole-file scan to the next.
     SampleBuffer<std::uint8_t> WholeSamples8;

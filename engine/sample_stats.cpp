@@ -20,15 +20,51 @@ namespace {
 constexpr std::int64_t kGroupFrames = 1024;
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
+// Progress within a file is reported after every this many sample bytes: often enough for a bar that
+// moves, rarely enough to cost nothing.
+constexpr std::uint64_t kReportBytes = std::uint64_t{16} << 20;
+
+// Tells the view now and then how far the scan of the current file has come.
+class ProgressReport {
+public:
+    ProgressReport(ResultView& view, RunProgress& progress, std::int64_t frames)
+        : view_(view), progress_(progress), frames_(frames) {}
+
+    // Reports the counter's frames when enough bytes have been counted since the last report.
+    void Counted(const SampleCounter& counter) {
+        const std::int64_t done = counter.Frames();
+        if (frames_ <= 0 ||
+            static_cast<std::uint64_t>(done - reported_) * counter.FrameBytes() < kReportBytes) {
+            return;
+        }
+        reported_ = done;
+        progress_.FileDone = std::min(1.0, static_cast<double>(done) / static_cast<double>(frames_));
+        view_.ShowProgress(progress_);
+    }
+
+private:
+    ResultView& view_;
+    RunProgress& progress_;
+    std::int64_t frames_;
+    std::int64_t reported_ = 0;
+};
+
 struct ScanJob {
     SampleCounter* Counter;
+    ProgressReport* Progress;
     const std::uint8_t* Data;
     std::size_t Frames;
 };
 
+// Counts the mapped samples in slices, reporting progress between them.
 void RunScanJob(void* context) {
     const auto* job = static_cast<const ScanJob*>(context);
-    job->Counter->Count(job->Data, job->Frames);
+    const std::size_t slice = std::max<std::size_t>(1, kReportBytes / job->Counter->FrameBytes());
+    for (std::size_t done = 0; done < job->Frames; done += slice) {
+        job->Counter->Count(job->Data + done * job->Counter->FrameBytes(),
+                            std::min(slice, job->Frames - done));
+        job->Progress->Counted(*job->Counter);
+    }
 }
 
 // One allocation or mapping, one read of all sample bytes, then the count.
@@ -36,13 +72,14 @@ void RunScanJob(void* context) {
 // file's pages where the system keeps them, instead of copying them into fresh memory that must first be
 // paged in (which alone costs more than the whole count).
 template <typename T>
-void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames, SampleCounter& counter) {
+void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames, SampleCounter& counter,
+                   ProgressReport& progress) {
     const std::size_t bytes = static_cast<std::size_t>(frames) * counter.FrameBytes();
     if (bytes > file.Buffered()) {
         buffer.Drop();
         FileMapping mapping;
         if (file.MapAhead(bytes, mapping)) {
-            ScanJob job{&counter, mapping.Data(), static_cast<std::size_t>(frames)};
+            ScanJob job{&counter, &progress, mapping.Data(), static_cast<std::size_t>(frames)};
             // A file that shrank after it was measured, or a page the disk cannot deliver, cuts the count
             // short with a bus error; a file that shrank within its last page lets it count zeros. Then
             // count again from what a read finds, which also reports a read error.
@@ -62,7 +99,7 @@ void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames,
 
 // Blocks of blockFrames frames into one buffer; the last block takes the rest (up to twice as many frames),
 // and a file of fewer frames is one block.
-void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter) {
+void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, ProgressReport& progress) {
     const std::size_t frameBytes = counter.FrameBytes();
     const std::int64_t groups = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(kBlockBytes / (static_cast<std::size_t>(kGroupFrames) * frameBytes)));
@@ -75,6 +112,7 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter) 
         const std::size_t want = static_cast<std::size_t>(chunk) * frameBytes;
         const std::size_t got = file.Read(block.data(), want);
         counter.Count(block.data(), got / frameBytes);
+        progress.Counted(counter);
         if (got < want) {
             break;
         }
@@ -84,7 +122,7 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter) 
 
 // Integer PCM and IEEE float, straight from the file: in one piece when the free memory holds the sample
 // data (8-bit and 16-bit samples, which the whole-file buffers keep), else block by block.
-ScanResult ScanRaw(AnalysisState& state, std::int64_t freeMemory) {
+ScanResult ScanRaw(AnalysisState& state, ResultView& view, std::int64_t freeMemory) {
     const SampleFormat& format = state.Format;
     DataFile& file = state.DataFile;
     SampleCounter counter(format.Coding, format.Channels);
@@ -98,12 +136,13 @@ ScanResult ScanRaw(AnalysisState& state, std::int64_t freeMemory) {
     const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
     const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
     const bool narrow = format.Coding == SampleCoding::Unsigned8 || format.Coding == SampleCoding::Signed16;
+    ProgressReport progress(view, state.Progress, frames);
     if (narrow && bytesNeeded <= static_cast<double>(freeMemory)) {
         try {
             if (format.Coding == SampleCoding::Unsigned8) {
-                WholeFileScan(file, state.WholeSamples8, frames, counter);
+                WholeFileScan(file, state.WholeSamples8, frames, counter, progress);
             } else {
-                WholeFileScan(file, state.WholeSamples16, frames, counter);
+                WholeFileScan(file, state.WholeSamples16, frames, counter, progress);
             }
             return counter.Result();
         } catch (const std::bad_alloc&) {
@@ -111,12 +150,12 @@ ScanResult ScanRaw(AnalysisState& state, std::int64_t freeMemory) {
             counter.Restart();
         }
     }
-    BlockwiseScan(file, frames, counter);
+    BlockwiseScan(file, frames, counter, progress);
     return counter.Result();
 }
 
 // A coded format, decoded block by block: memory stays bounded whatever the file's length.
-ScanResult ScanDecoded(SampleDecoder& decoder, std::int64_t frames) {
+ScanResult ScanDecoded(SampleDecoder& decoder, std::int64_t frames, ProgressReport& progress) {
     SampleCounter counter(decoder.Coding(), decoder.Channels());
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / counter.FrameBytes());
     // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
@@ -130,6 +169,7 @@ ScanResult ScanDecoded(SampleDecoder& decoder, std::int64_t frames) {
             break;
         }
         counter.Count(bytes, got);
+        progress.Counted(counter);
     }
     return counter.Result();
 }
@@ -148,9 +188,10 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
 
     ScanResult scan;
     if (format.Source == SampleSource::Raw && file.IsOpen()) {
-        scan = ScanRaw(state, freeMemory);
+        scan = ScanRaw(state, view, freeMemory);
     } else if (format.Source == SampleSource::Decoded) {
-        scan = ScanDecoded(*format.Decoder, format.DecodeFrames);
+        ProgressReport progress(view, state.Progress, state.FrameCount);
+        scan = ScanDecoded(*format.Decoder, format.DecodeFrames, progress);
         if (outcome.ReadError.empty() && file.Error().empty()) {
             outcome.ReadError = format.Decoder->Error();
         }

@@ -1,9 +1,12 @@
 #include "analysis_run.h"
 #include "analysis_state.h"
 #include "recording_view.h"
+#include "stand_ins.h"
 #include "wav_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -96,6 +99,52 @@ TEST_F(RunTest, BoundIsTheLastIndexWithinTheList) {
     state.LastFileIndex = 5; // beyond the list: only what is there
     RunAnalysis(state, view);
     EXPECT_EQ(NamedFiles().size(), 2u);
+}
+
+} // namespace
+} // namespace pelarion
+
+namespace pelarion {
+namespace {
+
+// Records what a run reports of its progress.
+class ProgressView final : public ResultView {
+public:
+    void ShowResult() override {}
+    void Refresh() override {}
+    void PrintDiagnostic(std::string_view) override {}
+    void SetBusy(bool) override {}
+    void ShowProgress(const RunProgress& progress) override { Reports.push_back(progress); }
+    std::vector<RunProgress> Reports;
+};
+
+TEST(RunProgress, FilesBeforeEachFileAndSharesWithinLargeFiles) {
+    test::TempDir dir;
+    WavBuilder small;
+    small.Samples16({1, 2});
+    WavBuilder large;
+    large.DataLen = 48u << 20; // 48 MiB of silence: the file is extended with zeros below
+    const std::string largePath = dir.Write("large.wav", large.Bytes());
+    ASSERT_EQ(::truncate(largePath.c_str(), 44 + (48 << 20)), 0);
+    for (const std::int64_t freeMemory : {kFreeMemoryCap, std::int64_t{0}}) { // mapped, then block-wise
+        SCOPED_TRACE(freeMemory);
+        const test::FixedPlatform platform(freeMemory);
+        AnalysisState state;
+        state.System = &platform;
+        state.SelectedFiles = {dir.Write("a.wav", small.Bytes()), largePath,
+                               dir.Write("c.wav", small.Bytes())};
+        state.LastFileIndex = 2;
+        ProgressView view;
+        RunAnalysis(state, view);
+        // Before each file (0 of 3 done, 1, 2), and for the large file a share after each 16 MiB.
+        std::vector<std::string> seen;
+        for (const RunProgress& p : view.Reports) {
+            EXPECT_EQ(p.Files, 3);
+            seen.push_back(std::to_string(p.FilesDone) + ":" +
+                           std::to_string(static_cast<int>(p.FileDone * 3)));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"0:0", "1:0", "1:1", "1:2", "1:3", "2:0"}));
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "frm_main.h"
 
+#include "analysis_run.h"
 #include "analysis_state.h"
 #include "diagnostic_surface.h"
+#include "folder_listing.h"
 #include "frm_about.h"
 #include "frm_sel.h"
 #include "text_viewer.h"
@@ -11,7 +13,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -19,10 +24,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -41,6 +54,34 @@ QFont WindowFont() {
     font.setPointSizeF(9.75);
     font.setWeight(QFont::Normal);
     return font;
+}
+
+// A run that takes longer than this shows its progress; shorter ones are over before it would help.
+constexpr qint64 kProgressAfterMs = 500;
+// Progress is painted at most this often: the run goes on meanwhile.
+constexpr qint64 kProgressEveryMs = 100;
+
+bool IsWavName(const QString& path) {
+    return path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive);
+}
+
+// The local files and folders of a drop that can be analysed: WAV files by name, and folders.
+QStringList DroppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        const QString path = url.toLocalFile();
+        const QFileInfo info(path);
+        if (info.isDir() || (IsWavName(path) && !info.isDir())) {
+            paths.append(path);
+        }
+    }
+    return paths;
 }
 
 } // namespace
@@ -73,6 +114,23 @@ frmMain::frmMain(pelarion::AnalysisState& state, QWidget* parent) : QMainWindow(
     boxPalette.setColor(QPalette::Text, Qt::black);
     txtOut->setPalette(boxPalette);
     txtOut->installEventFilter(this);
+    // Every header value and every table column starts at a tab stop of its own: one stop is wider than
+    // the longest label and the widest figure.
+    const QFontMetricsF metrics(WindowFont());
+    qreal widest = 0;
+    for (const char* field :
+         {"Nr of channels:", "Length of file:", "Sample frequ.:", "Filelength:", "-100.00%"}) {
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(field)));
+    }
+    txtOut->setTabStopDistance(widest + metrics.horizontalAdvance(QStringLiteral("   ")));
+    // Drops go to the window, which analyses WAV files, rather than into the text as addresses.
+    txtOut->setAcceptDrops(false);
+    setAcceptDrops(true);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    statusBar()->addWidget(m_progress, 1);
+    statusBar()->hide();
 
     createActions();
     createMenus();
@@ -91,6 +149,11 @@ void frmMain::createActions() {
     mnuClip->setObjectName(QStringLiteral("mnuClip"));
     mnuClip->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(mnuClip, &QAction::triggered, this, &frmMain::mnuClip_Click);
+
+    mnuSave = new QAction(tr("&Save result as..."), this);
+    mnuSave->setObjectName(QStringLiteral("mnuSave"));
+    mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(mnuSave, &QAction::triggered, this, &frmMain::mnuSave_Click);
 
     mnuExit = new QAction(tr("E&xit"), this);
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
@@ -112,6 +175,7 @@ void frmMain::createMenus() {
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuFile->addAction(mnuFileOpen);
     mnuFile->addAction(mnuClip);
+    mnuFile->addAction(mnuSave);
     mnuDummy1 = mnuFile->addSeparator();
     mnuDummy1->setObjectName(QStringLiteral("mnuDummy1"));
     mnuFile->addAction(mnuExit);
@@ -189,7 +253,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         // The menu's shortcuts come before the result box's own keys (its Ctrl+C copies only the
         // selection, its Ctrl+X cuts): the box declines them, so the shortcut goes to the menu.
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : {mnuFileOpen, mnuClip, mnuExit, mnuHelpCont, mnuAbout}) {
+        for (const QAction* action : {mnuFileOpen, mnuClip, mnuSave, mnuExit, mnuHelpCont, mnuAbout}) {
             if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
                 event->ignore();
                 return true;
@@ -261,14 +325,88 @@ void frmMain::mnuFileOpen_Click() {
     m_sel->activateWindow();
 }
 
-void frmMain::mnuClip_Click() {
+QString frmMain::resultBoxText() const {
     // The box's own text with the user's edits, its paragraphs joined with the result text's line
     // break; the raw text keeps every character as shown (no-break spaces included).
     QString text = txtOut->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QString::fromStdString(m_state.CrLf));
+    return text;
+}
+
+void frmMain::mnuClip_Click() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(text);
+    clipboard->setText(resultBoxText());
+}
+
+void frmMain::mnuSave_Click() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::homePath();
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save result as"), QDir(folder).filePath(QStringLiteral("Pelarion report.txt")),
+        tr("Text files (*.txt);;All files (*)"));
+    if (!path.isEmpty()) {
+        saveResultAs(path);
+    }
+}
+
+bool frmMain::saveResultAs(const QString& path) {
+    // The report goes to a temporary file beside the target, which replaces the target only once it is
+    // complete: a failure never leaves half a report, nor a changed old one.
+    QSaveFile file(path);
+    const QByteArray bytes = resultBoxText().toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        return true;
+    }
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    QMessageBox::warning(
+        this, tr("Save result as"),
+        tr("The result could not be saved to %1:\n%2").arg(QDir::toNativeSeparators(path), reason),
+        QMessageBox::Ok);
+    return false;
+}
+
+void frmMain::analyzeFiles(const QStringList& paths) {
+    std::vector<std::string> chosen;
+    for (const QString& path : paths) {
+        const QString full = QFileInfo(path).absoluteFilePath();
+        if (QFileInfo(full).isDir()) {
+            FolderListing listing;
+            QString why;
+            if (ReadFolder(full, listing, why)) {
+                for (const QString& name : listing.WavFiles) {
+                    chosen.push_back(QFile::encodeName(JoinPath(full, name)).toStdString());
+                }
+            }
+        } else {
+            chosen.push_back(QFile::encodeName(QDir::cleanPath(full)).toStdString());
+        }
+    }
+    if (chosen.empty()) {
+        return;
+    }
+    m_state.SelectedFiles = std::move(chosen);
+    m_state.LastFileIndex = static_cast<std::int32_t>(m_state.SelectedFiles.size()) - 1;
+    pelarion::RunAnalysis(m_state, *this);
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedPaths(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+    const QStringList paths = DroppedPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // The run starts once the drop is over, so that the program the files came from is not kept waiting.
+    QTimer::singleShot(0, this, [this, paths] { analyzeFiles(paths); });
 }
 
 void frmMain::mnuExit_Click() {
@@ -297,7 +435,23 @@ void frmMain::mnuAbout_Click() {
 // ---- ResultView --------------------------------------------------------------------------------------
 
 void frmMain::ShowResult() {
-    txtOut->setPlainText(QString::fromStdString(m_state.ResultText));
+    // Within a run the text only grows: the new tail is added to what the box shows, which costs the
+    // same for the thousandth file as for the first. Edits of the user's, or a new run, replace it all.
+    const std::string& text = m_state.ResultText;
+    QTextDocument* document = txtOut->document();
+    if (m_shownRun == m_state.ResultRun && m_shownBytes <= text.size() && !document->isModified()) {
+        if (m_shownBytes < text.size()) {
+            QTextCursor end(document);
+            end.movePosition(QTextCursor::End);
+            end.insertText(QString::fromUtf8(text.data() + m_shownBytes,
+                                             static_cast<qsizetype>(text.size() - m_shownBytes)));
+        }
+    } else {
+        txtOut->setPlainText(QString::fromStdString(text));
+    }
+    document->setModified(false);
+    m_shownRun = m_state.ResultRun;
+    m_shownBytes = text.size();
     txtOut->moveCursor(QTextCursor::Start);
     txtOut->horizontalScrollBar()->setValue(0);
     txtOut->verticalScrollBar()->setValue(0);
@@ -314,11 +468,37 @@ void frmMain::PrintDiagnostic(std::string_view text) {
 
 void frmMain::SetBusy(bool flag) {
     if (flag) {
+        m_runClock.start();
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         return;
     }
+    statusBar()->hide();
     while (QGuiApplication::overrideCursor() != nullptr) {
         QGuiApplication::restoreOverrideCursor();
     }
     setCursor(Qt::ArrowCursor);
+}
+
+void frmMain::ShowProgress(const pelarion::RunProgress& progress) {
+    if (!m_runClock.isValid() || m_runClock.elapsed() < kProgressAfterMs || progress.Files <= 0) {
+        return;
+    }
+    if (statusBar()->isHidden()) {
+        statusBar()->show();
+    } else if (m_progressPainted.isValid() && m_progressPainted.elapsed() < kProgressEveryMs) {
+        return;
+    }
+    // Files done of the files chosen, and how far into the current one.
+    constexpr int kSteps = 1000;
+    m_progress->setRange(0, static_cast<int>(std::min<std::int64_t>(progress.Files, 1 << 20)) * kSteps);
+    m_progress->setValue(static_cast<int>(std::min<std::int64_t>(progress.FilesDone, 1 << 20)) * kSteps +
+                         static_cast<int>(progress.FileDone * kSteps));
+    QString text = tr("File %1 of %2").arg(progress.FilesDone + 1).arg(progress.Files);
+    if (progress.FileDone > 0) {
+        text += tr(", %1 % of it").arg(static_cast<int>(progress.FileDone * 100));
+    }
+    m_progress->setFormat(text);
+    // The run keeps the event loop waiting: painted here and now, and no input is handled.
+    repaint();
+    m_progressPainted.start();
 }

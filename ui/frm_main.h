@@ -2,10 +2,14 @@
 
 #include "result_view.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace pelarion {
@@ -16,6 +20,7 @@ class DiagnosticSurface;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class frmAbout;
 class frmSel;
 
@@ -32,10 +37,19 @@ public:
     void Refresh() override;
     void PrintDiagnostic(std::string_view text) override;
     void SetBusy(bool flag) override;
+    void ShowProgress(const pelarion::RunProgress& progress) override;
+
+    // Analyses the given files (folders stand for their WAV files, in the file dialog's order) as if they
+    // had been chosen in the file dialog: files dropped on the window, or named on the command line.
+    void analyzeFiles(const QStringList& paths);
+    // Writes the text of the result box as the clipboard gets it (UTF-8, CR LF) to path, through a
+    // temporary file that replaces path only when complete. On failure a message box gives the reason.
+    bool saveResultAs(const QString& path);
 
     // Menu handlers.
     void mnuFileOpen_Click();
     void mnuClip_Click();
+    void mnuSave_Click();
     void mnuExit_Click();
     void mnuHelpCont_Click();
     void mnuAbout_Click();
@@ -47,6 +61,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createActions();
@@ -66,6 +82,8 @@ private:
     void centreOnScreen();
     void fitOpeningSize();
     void fitTextBox();
+    // The text of the result box with the user's edits and the result text's line breaks.
+    QString resultBoxText() const;
 
     pelarion::AnalysisState& m_state;
 
@@ -75,12 +93,23 @@ private:
     QMenu* mnuFile = nullptr;
     QAction* mnuFileOpen = nullptr;
     QAction* mnuClip = nullptr;
+    QAction* mnuSave = nullptr;
     QAction* mnuDummy1 = nullptr;
     QAction* mnuExit = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpCont = nullptr;
     QAction* mnuDummy4 = nullptr;
     QAction* mnuAbout = nullptr;
+
+    QProgressBar* m_progress = nullptr;
+
+    // What the result box shows of ResultText: the run and the bytes, so that a growing text only has
+    // its new tail added.
+    std::uint64_t m_shownRun = 0;
+    std::size_t m_shownBytes = 0;
+    // Since the start of the current run, and since progress was last painted.
+    QElapsedTimer m_runClock;
+    QElapsedTimer m_progressPainted;
 
     QPointer<frmSel> m_sel;
     QPointer<frmAbout> m_about;

@@ -266,7 +266,7 @@ void tst_frm_main::menuBarHoldsFileThenHelp() {
     QCOMPARE(titles.at(0)->menu<QMenu*>()->objectName(), QStringLiteral("mnuFile"));
     QCOMPARE(titles.at(1)->text(), QStringLiteral("&Help"));
     QCOMPARE(titles.at(1)->menu<QMenu*>()->objectName(), QStringLiteral("mnuHelp"));
-    QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuFile"))->actions().size(), 4);
+    QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuFile"))->actions().size(), 5);
     QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuHelp"))->actions().size(), 3);
 }
 
@@ -282,10 +282,12 @@ void tst_frm_main::menu_data() {
     QTest::newRow("Copy") << "mnuClip"
                           << "mnuFile" << 1 << "&Copy result to clipboard"
                           << QKeySequence(Qt::CTRL | Qt::Key_C);
+    QTest::newRow("Save") << "mnuSave"
+                          << "mnuFile" << 2 << "&Save result as..." << QKeySequence(Qt::CTRL | Qt::Key_S);
     QTest::newRow("separator 1") << "mnuDummy1"
-                                 << "mnuFile" << 2 << "" << QKeySequence();
+                                 << "mnuFile" << 3 << "" << QKeySequence();
     QTest::newRow("Exit") << "mnuExit"
-                          << "mnuFile" << 3 << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_X);
+                          << "mnuFile" << 4 << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_X);
     QTest::newRow("Content") << "mnuHelpCont"
                              << "mnuHelp" << 0 << "&Content" << QKeySequence(Qt::Key_F1);
     QTest::newRow("separator 4") << "mnuDummy4"

@@ -1,5 +1,6 @@
 // pelarion: the window program. Main prepares the shared state, opens the main window and waits in the
-// event loop until the program is ended.
+// event loop until the program is ended. Files (or folders) named on the command line, as a file
+// manager's "Open with" passes them, are analysed as soon as the window is up.
 #include "analysis_state.h"
 #include "frm_main.h"
 
@@ -20,8 +21,17 @@ int Main(int& argc, char** argv) {
     state.AppFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     state.DecimalSeparator = QLocale::system().decimalPoint().toStdString();
 
+    // Qt has taken its own options out of the arguments; what is left names files. "--" ends options.
+    QStringList files = QCoreApplication::arguments().mid(1);
+    if (!files.isEmpty() && files.first() == QStringLiteral("--")) {
+        files.removeFirst();
+    }
+
     frmMain window(state);
     window.show();
+    if (!files.isEmpty()) {
+        window.analyzeLater(files);
+    }
     return QApplication::exec();
 }
 

@@ -125,6 +125,7 @@ frmMain::frmMain(pelarion::AnalysisState& state, QWidget* parent) : QMainWindow(
     txtOut->setTabStopDistance(widest + metrics.horizontalAdvance(QStringLiteral("   ")));
     // Drops go to the window, which analyses WAV files, rather than into the text as addresses.
     txtOut->setAcceptDrops(false);
+    txtOut->viewport()->setAcceptDrops(false);
     setAcceptDrops(true);
 
     m_progress = new QProgressBar(this);
@@ -406,6 +407,10 @@ void frmMain::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     // The run starts once the drop is over, so that the program the files came from is not kept waiting.
+    analyzeLater(paths);
+}
+
+void frmMain::analyzeLater(const QStringList& paths) {
     QTimer::singleShot(0, this, [this, paths] { analyzeFiles(paths); });
 }
 

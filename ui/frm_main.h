@@ -42,6 +42,9 @@ public:
     // Analyses the given files (folders stand for their WAV files, in the file dialog's order) as if they
     // had been chosen in the file dialog: files dropped on the window, or named on the command line.
     void analyzeFiles(const QStringList& paths);
+    // The same once the event loop is free again: for a drop, which must end first, and for the files
+    // named on the command line, which are analysed once the window is up.
+    void analyzeLater(const QStringList& paths);
     // Writes the text of the result box as the clipboard gets it (UTF-8, CR LF) to path, through a
     // temporary file that replaces path only when complete. On failure a message box gives the reason.
     bool saveResultAs(const QString& path);

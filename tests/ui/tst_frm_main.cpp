@@ -9,20 +9,30 @@
 #include "wav_builder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMargins>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <memory>
@@ -151,6 +161,15 @@ private slots:
 
     void help_data();
     void help();
+
+    void reportGrowsByItsTail();
+    void tabStopsGiveEveryFieldAColumn();
+    void progressShowsOnLongRunsOnly();
+    void dropStartsARun();
+    void argumentsStartARun();
+    void saveWritesTheBoxText();
+    void saveFailureLeavesNothing();
+    void saveAsksForTheFile();
 
 private:
     QPlainTextEdit* txtOut() const { return m_window->findChild<QPlainTextEdit*>(QStringLiteral("txtOut")); }
@@ -657,6 +676,218 @@ void tst_frm_main::help() {
     QVERIFY(!QFile::exists(currentFolder.filePath(QStringLiteral("xdg-open.opened"))));
     QVERIFY(!QFile::exists(currentFolder.filePath(QStringLiteral("bin/xdg-open.opened"))));
     QDir::setCurrent(m_currentDir);
+}
+
+// Within a run each file's lines are added to what the box shows; nothing shown is taken away and put
+// back. The box ends with exactly the result text, also when a new run's first lines are longer than
+// the whole report of the run before.
+void tst_frm_main::reportGrowsByItsTail() {
+    const pelarion::test::TempDir files;
+    std::vector<std::string> many;
+    for (int i = 0; i < 30; ++i) {
+        pelarion::test::WavBuilder b;
+        b.Samples16({static_cast<std::int16_t>(i * 100), -5});
+        many.push_back(files.Write("take" + std::to_string(i) + ".wav", b.Bytes()));
+    }
+    const std::string longName(150, 'n');
+    const struct {
+        std::vector<std::string> paths;
+    } runs[] = {
+        {many}, {{many[0]}}, {{files.Write("gone.wav", {}) + "x"}}, {{files.Write(longName + ".wav", {})}}};
+    QTextDocument* document = txtOut()->document();
+    int removedDuringRuns = 0;
+    bool running = false;
+    connect(document, &QTextDocument::contentsChange, this,
+            [&](int, int removed, int) { removedDuringRuns += running && removed > 0 ? 1 : 0; });
+    for (const auto& run : runs) {
+        m_state->SelectedFiles = run.paths;
+        m_state->LastFileIndex = static_cast<std::int32_t>(run.paths.size()) - 1;
+        // The first show of a run replaces the box; the later ones only add.
+        running = false;
+        bool first = true;
+        QMetaObject::Connection watch = connect(document, &QTextDocument::contentsChange, this, [&] {
+            if (first) {
+                first = false;
+                running = true;
+            }
+        });
+        pelarion::RunAnalysis(*m_state, *m_window);
+        disconnect(watch);
+        QCOMPARE(txtOut()->toPlainText(), AsShown(m_state->ResultText));
+        QCOMPARE(txtOut()->textCursor().position(), 0);
+        QCOMPARE(txtOut()->verticalScrollBar()->value(), 0);
+    }
+    QCOMPARE(removedDuringRuns, 0);
+
+    // Typing into the box, then a new run: the run's text replaces the typing.
+    txtOut()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(txtOut(), QStringLiteral("note"));
+    m_state->SelectedFiles = {many[1], many[2]};
+    m_state->LastFileIndex = 1;
+    pelarion::RunAnalysis(*m_state, *m_window);
+    QCOMPARE(txtOut()->toPlainText(), AsShown(m_state->ResultText));
+}
+
+void tst_frm_main::tabStopsGiveEveryFieldAColumn() {
+    const QFontMetricsF metrics(txtOut()->font());
+    for (const char* field : {"Filelength:", "Nr of channels:", "Sample frequ.:", "Resolution:",
+                              "Length of file:", "Channel", "-100.00%", "@ sec.", "100.00%"}) {
+        QVERIFY2(txtOut()->tabStopDistance() > metrics.horizontalAdvance(QLatin1String(field)) + 4, field);
+    }
+}
+
+// A run that takes more than about half a second shows how far it has come, below the result box, and
+// the window looks as before once it is over.
+void tst_frm_main::progressShowsOnLongRunsOnly() {
+    const QRect boxBefore = txtOut()->geometry();
+    auto* bar = m_window->findChild<QProgressBar*>(QStringLiteral("progress"));
+    QVERIFY(bar != nullptr);
+    m_window->SetBusy(true);
+    m_window->ShowProgress({0, 3, 0.0});
+    QVERIFY(m_window->statusBar()->isHidden());
+    QTest::qWait(600);
+    m_window->ShowProgress({1, 3, 0.5});
+    QVERIFY(m_window->statusBar()->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("File 2 of 3, 50 % of it"));
+    QCOMPARE(bar->value(), 1500);
+    QCOMPARE(bar->maximum(), 3000);
+    m_window->SetBusy(false);
+    QVERIFY(m_window->statusBar()->isHidden());
+    QTRY_COMPARE(txtOut()->geometry(), boxBefore);
+}
+
+namespace {
+
+// Sends a drag over the window and drops it; returns whether the window took the drag.
+bool DropOn(QWidget* window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint centre = window->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+// WAV files and folders dropped on the window are analysed as if chosen in the file dialog: folders
+// give their WAV files in the dialog's order; anything else is ignored.
+void tst_frm_main::dropStartsARun() {
+    const pelarion::test::TempDir files;
+    const std::vector<std::uint8_t> wav = pelarion::test::WavBuilder{}.Bytes();
+    const std::string single = files.Write("single.WAV", wav);
+    QVERIFY(QDir(QString::fromStdString(files.Path().string())).mkpath(QStringLiteral("takes/sub")));
+    for (const char* name :
+         {"takes/take10.wav", "takes/take2.wav", "takes/notes.txt", "takes/sub/deep.wav"}) {
+        files.Write(name, wav);
+    }
+    const std::string note = files.Write("readme.txt", {'x'});
+    const auto url = [](const std::string& path) {
+        return QUrl::fromLocalFile(QString::fromStdString(path));
+    };
+    const std::string takes = (files.Path() / "takes").string();
+
+    // Nothing analysable: the drag is declined and nothing runs.
+    QVERIFY(!DropOn(m_window, {url(note), QUrl(QStringLiteral("https://example.org/a.wav"))}));
+    QTest::qWait(50);
+    QVERIFY(m_state->ResultText.empty());
+
+    QVERIFY(DropOn(m_window, {url(single), url(note), url(takes)}));
+    QTRY_VERIFY(!m_state->ResultText.empty());
+    QCOMPARE(m_state->SelectedFiles,
+             (std::vector<std::string>{single, takes + "/take2.wav", takes + "/take10.wav"}));
+    QCOMPARE(m_state->LastFileIndex, 2);
+    QCOMPARE(txtOut()->toPlainText(), AsShown(m_state->ResultText));
+    QVERIFY(!txtOut()->acceptDrops() && !txtOut()->viewport()->acceptDrops());
+}
+
+// Files named on the command line (relative to the current folder) are analysed once the window is up.
+void tst_frm_main::argumentsStartARun() {
+    const pelarion::test::TempDir files;
+    const std::string a = files.Write("a.wav", pelarion::test::WavBuilder{}.Bytes());
+    QVERIFY(QDir::setCurrent(QString::fromStdString(files.Path().string())));
+    m_window->analyzeLater({QStringLiteral("a.wav"), QStringLiteral("missing.wav")});
+    QVERIFY(m_state->ResultText.empty());
+    QTRY_VERIFY(!m_state->ResultText.empty());
+    QCOMPARE(m_state->SelectedFiles, (std::vector<std::string>{a, (files.Path() / "missing.wav").string()}));
+    QVERIFY(m_state->ResultText.find("Cannot open the file: ") != std::string::npos);
+    QDir::setCurrent(m_currentDir);
+}
+
+// Save writes what the clipboard would get: the box's text with the user's edits, UTF-8, CR LF.
+void tst_frm_main::saveWritesTheBoxText() {
+    QTemporaryDir folder;
+    m_state->ResultText = "Filename:\t/home/user/Music/Ang\xC3\xA9lique.wav\r\nFilelength:\t0.001 MB\r\n\r\n";
+    m_window->ShowResult();
+    txtOut()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(txtOut(), QStringLiteral("checked"));
+    const QString path = folder.filePath(QStringLiteral("report.txt"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older, longer report that is replaced as a whole");
+    old.close();
+
+    QVERIFY(m_window->saveResultAs(path));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(),
+             QByteArray("Filename:\t/home/user/Music/Ang\xC3\xA9lique.wav\r\nFilelength:\t0.001 "
+                        "MB\r\n\r\nchecked"));
+    action("mnuClip")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(),
+             QByteArray("Filename:\t/home/user/Music/Ang\xC3\xA9lique.wav\r\n"
+                        "Filelength:\t0.001 MB\r\n\r\nchecked"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("report.txt")});
+}
+
+// A save that fails says why and leaves no file behind: no half report, no temporary file.
+void tst_frm_main::saveFailureLeavesNothing() {
+    QTemporaryDir folder;
+    m_state->ResultText = "Filename:\t/tmp/a.wav\r\n\r\n";
+    m_window->ShowResult();
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("taken")));
+    const struct {
+        QString path;
+    } rows[] = {{folder.filePath(QStringLiteral("taken"))},
+                {folder.filePath(QStringLiteral("no/such/folder/r.txt"))}};
+    for (const auto& row : rows) {
+        MessageBoxCloser closer;
+        QVERIFY(!m_window->saveResultAs(row.path));
+        QCOMPARE(closer.Boxes().size(), 1);
+        QCOMPARE(closer.Boxes().first().Icon, QMessageBox::Warning);
+        QVERIFY2(closer.Boxes().first().Text.startsWith(QStringLiteral("The result could not be saved to ")),
+                 qPrintable(closer.Boxes().first().Text));
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("taken"))).isDir());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("taken")});
+    }
+}
+
+// Ctrl+S asks for the file in a save dialog and writes it there.
+void tst_frm_main::saveAsksForTheFile() {
+    QTemporaryDir folder;
+    m_state->ResultText = "Filename:\t/tmp/a.wav\r\n\r\n";
+    m_window->ShowResult();
+    const QString path = folder.filePath(QStringLiteral("chosen.txt"));
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    driver.start(20);
+    QTest::keyClick(txtOut(), Qt::Key_S, Qt::ControlModifier);
+    driver.stop();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("Filename:\t/tmp/a.wav\r\n\r\n"));
 }
 
 PELARION_UI_TEST_MAIN(tst_frm_main)

@@ -43,6 +43,7 @@ QString FindOpener() {
 } // namespace
 
 bool OpenInTextViewer(const QString& filePath, QObject* context, std::function<void()> onFailure) {
+    Q_ASSERT(context != nullptr);
     const auto fail = [&] {
         if (onFailure) {
             QMetaObject::invokeMethod(context, std::move(onFailure), Qt::QueuedConnection);
@@ -58,11 +59,11 @@ bool OpenInTextViewer(const QString& filePath, QObject* context, std::function<v
     process->setProgram(opener);
     process->setArguments({file.absoluteFilePath()});
     process->setWorkingDirectory(file.absolutePath());
-    // What xdg-open or the viewer writes goes where the program's own messages go, as with a detached start.
+    // Messages of xdg-open and the viewer go where the program's own go, as with a detached start.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     process->start();
-    // Returns as soon as the opener runs (or could not be run); it does not wait for the viewer.
+    // Waits only until xdg-open runs or could not be run, never for the viewer.
     if (!process->waitForStarted()) {
         delete process;
         return fail();
@@ -74,8 +75,9 @@ bool OpenInTextViewer(const QString& filePath, QObject* context, std::function<v
                          }
                      });
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    // The context's children go after its destroyed() signal: an opener still running is stopped and
-    // reaped here, without a report, rather than by QProcess's destructor with a warning.
+    // A widget deletes its children after its destroyed() signal but before its connections go, so an
+    // opener still running is cut off from onFailure, stopped and reaped here, before QProcess's
+    // destructor would do so with a warning and a last finished() signal.
     QObject::connect(context, &QObject::destroyed, process, [process] {
         process->disconnect();
         process->kill();

@@ -877,8 +877,12 @@ void tst_frm_main::saveAsksForTheFile() {
     const QString path = folder.filePath(QStringLiteral("chosen.txt"));
     QTimer driver;
     connect(&driver, &QTimer::timeout, this, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            dialog->selectFile(path);
+        // The name is typed into the dialog's file name box, as a user would, and the dialog accepted.
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name =
+            dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name != nullptr && name->text() != path) {
+            name->setText(path);
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         }
     });

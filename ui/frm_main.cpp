@@ -6,6 +6,7 @@
 #include "folder_listing.h"
 #include "frm_about.h"
 #include "frm_sel.h"
+#include "help_file.h"
 #include "text_viewer.h"
 #include "twips.h"
 
@@ -419,13 +420,20 @@ void frmMain::mnuExit_Click() {
 }
 
 void frmMain::mnuHelpCont_Click() {
-    // The help text lies beside the executable, whatever folder the file dialog made current.
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(m_state.AppFolder));
-    const QString helpFile = QDir(folder).absoluteFilePath(QStringLiteral("Pelarion.txt"));
-    if (!QFileInfo(helpFile).isFile() || !pelarion::OpenInTextViewer(helpFile)) {
+    // The help text lies beside the executable or in the install tree's share/pelarion, whatever folder
+    // the file dialog made current. The warning comes also when the opener runs but fails (no viewer
+    // for text files).
+    const auto warn = [this] {
         QMessageBox::information(this, QStringLiteral("Warning"),
                                  QStringLiteral("Notepad or Pelarion.txt not found"), QMessageBox::Ok);
+    };
+    const QString helpFile =
+        pelarion::FindHelpFile(QFile::decodeName(QByteArray::fromStdString(m_state.AppFolder)));
+    if (helpFile.isEmpty()) {
+        warn();
+        return;
     }
+    pelarion::OpenInTextViewer(helpFile, this, warn);
 }
 
 void frmMain::mnuAbout_Click() {

@@ -628,6 +628,8 @@ void tst_frm_main::help_data() {
     QTest::newRow("current folder skipped") << true << ".::bin:{opener}" << true;
     QTest::newRow("opener only in the current folder") << true << ".:bin" << false;
     QTest::newRow("no opener") << true << "{empty}" << false;
+    // The opener runs but fails: no application for text files.
+    QTest::newRow("opener fails") << true << "{failing}" << false;
     QTest::newRow("help text missing") << false << "{opener}" << false;
 }
 
@@ -639,7 +641,16 @@ void tst_frm_main::help() {
     QTemporaryDir openerFolder;
     QTemporaryDir emptyFolder;
     QTemporaryDir currentFolder;
-    QVERIFY(openerFolder.isValid() && emptyFolder.isValid() && currentFolder.isValid());
+    QTemporaryDir failingFolder;
+    QVERIFY(openerFolder.isValid() && emptyFolder.isValid() && currentFolder.isValid() &&
+            failingFolder.isValid());
+    {
+        QFile failing(failingFolder.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(failing.open(QIODevice::WriteOnly));
+        failing.write("#!/bin/sh\nexit 3\n");
+        failing.close();
+        QVERIFY(failing.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
     WriteOpener(openerFolder.filePath(QStringLiteral("xdg-open")));
     WriteOpener(currentFolder.filePath(QStringLiteral("xdg-open")));
     QVERIFY(QDir(currentFolder.path()).mkdir(QStringLiteral("bin")));
@@ -652,6 +663,7 @@ void tst_frm_main::help() {
     }
     path.replace(QStringLiteral("{opener}"), openerFolder.path());
     path.replace(QStringLiteral("{empty}"), emptyFolder.path());
+    path.replace(QStringLiteral("{failing}"), failingFolder.path());
     qputenv("PATH", QFile::encodeName(path));
     // The file dialog leaves the current folder wherever the user went.
     QVERIFY(QDir::setCurrent(currentFolder.path()));
@@ -665,7 +677,7 @@ void tst_frm_main::help() {
         QTRY_COMPARE(ReadAll(openedBy), helpFile);
         QVERIFY(closer.Boxes().isEmpty());
     } else {
-        QCOMPARE(closer.Boxes().size(), 1);
+        QTRY_COMPARE(closer.Boxes().size(), 1);
         const pelarion::test::MessageBoxRecord& box = closer.Boxes().first();
         QCOMPARE(box.Text, QStringLiteral("Notepad or Pelarion.txt not found"));
         QCOMPARE(box.Title, QStringLiteral("Warning"));

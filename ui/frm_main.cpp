@@ -35,10 +35,12 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -115,15 +117,27 @@ frmMain::frmMain(pelarion::AnalysisState& state, QWidget* parent) : QMainWindow(
     boxPalette.setColor(QPalette::Text, Qt::black);
     txtOut->setPalette(boxPalette);
     txtOut->installEventFilter(this);
-    // Every header value and every table column starts at a tab stop of its own: one stop is wider than
-    // the longest label and the widest figure.
+    // Every header value and every table column starts at a tab stop of its own: the first stop lies
+    // beyond the longest label, the others one widest figure (and a gap) apart.
     const QFontMetricsF metrics(WindowFont());
-    qreal widest = 0;
-    for (const char* field :
-         {"Nr of channels:", "Length of file:", "Sample frequ.:", "Filelength:", "-100.00%"}) {
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(field)));
+    const auto widest = [&](std::initializer_list<const char*> texts) {
+        qreal width = 0;
+        for (const char* text : texts) {
+            width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(text)));
+        }
+        return width + metrics.horizontalAdvance(QStringLiteral("   "));
+    };
+    const qreal labels =
+        widest({"Filelength:", "Nr of channels:", "Sample frequ.:", "Resolution:", "Length of file:"});
+    const qreal figures = widest({"Channel", "-100.00%", "@ sec.", "0000.000"});
+    QTextOption option = txtOut->document()->defaultTextOption();
+    QList<QTextOption::Tab> stops;
+    for (int stop = 0; stop < 16; ++stop) {
+        stops.append(QTextOption::Tab(labels + stop * figures, QTextOption::LeftTab));
     }
-    txtOut->setTabStopDistance(widest + metrics.horizontalAdvance(QStringLiteral("   ")));
+    option.setTabs(stops);
+    option.setTabStopDistance(figures);
+    txtOut->document()->setDefaultTextOption(option);
     // Drops go to the window, which analyses WAV files, rather than into the text as addresses.
     txtOut->setAcceptDrops(false);
     txtOut->viewport()->setAcceptDrops(false);

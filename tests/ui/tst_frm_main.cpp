@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -741,13 +742,25 @@ void tst_frm_main::reportGrowsByItsTail() {
 }
 
 void tst_frm_main::tabStopsGiveEveryFieldAColumn() {
+    // Header values start beyond the longest label; table columns are as wide as the widest figure, so
+    // that the whole table fits the window as it opens.
     const QFontMetricsF metrics(txtOut()->font());
-    for (const char* field : {"Filelength:", "Nr of channels:", "Sample frequ.:", "Resolution:",
-                              "Length of file:", "Channel", "-100.00%", "@ sec.", "100.00%"}) {
-        QVERIFY2(txtOut()->tabStopDistance() > metrics.horizontalAdvance(QLatin1String(field)) + 4, field);
+    const QList<QTextOption::Tab> stops = txtOut()->document()->defaultTextOption().tabs();
+    QVERIFY(stops.size() >= 7);
+    for (const char* label :
+         {"Filelength:", "Nr of channels:", "Sample frequ.:", "Resolution:", "Length of file:", "Channel"}) {
+        QVERIFY2(stops[0].position > metrics.horizontalAdvance(QLatin1String(label)) + 4, label);
     }
+    for (int column = 1; column < 7; ++column) {
+        for (const char* figure : {"-100.00%", "@ sec.", "Max", "100.00%", "1234.567"}) {
+            QVERIFY2(stops[column].position - stops[column - 1].position >
+                         metrics.horizontalAdvance(QLatin1String(figure)) + 4,
+                     figure);
+        }
+    }
+    QVERIFY(stops[6].position + metrics.horizontalAdvance(QStringLiteral("100.00%")) <
+            txtOut()->viewport()->width());
 }
-
 // A run that takes more than about half a second shows how far it has come, below the result box, and
 // the window looks as before once it is over.
 void tst_frm_main::progressShowsOnLongRunsOnly() {

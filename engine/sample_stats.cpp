@@ -30,11 +30,14 @@ public:
     ProgressReport(ResultView& view, RunProgress& progress, std::int64_t frames)
         : view_(view), progress_(progress), frames_(frames) {}
 
-    // Reports the counter's frames when enough bytes have been counted since the last report.
+    // Reports the counter's frames after the first block (so that a view which paints at most once a
+    // frame shows the file's header early in a long scan) and then whenever enough bytes have been
+    // counted since the last report.
     void Counted(const SampleCounter& counter) {
         const std::int64_t done = counter.Frames();
-        if (frames_ <= 0 ||
-            static_cast<std::uint64_t>(done - reported_) * counter.FrameBytes() < kReportBytes) {
+        if (frames_ <= 0 || done <= 0 ||
+            (reported_ > 0 &&
+             static_cast<std::uint64_t>(done - reported_) * counter.FrameBytes() < kReportBytes)) {
             return;
         }
         reported_ = done;

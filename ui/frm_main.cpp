@@ -61,8 +61,11 @@ QFont WindowFont() {
 
 // A run that takes longer than this shows its progress; shorter ones are over before it would help.
 constexpr qint64 kProgressAfterMs = 500;
-// Progress is painted at most this often: the run goes on meanwhile.
+// Progress is updated at most this often: the run goes on meanwhile.
 constexpr qint64 kProgressEveryMs = 100;
+// The window is painted at most this often during a run (about a screen frame): a run of many small files
+// would otherwise spend most of its time painting results that no eye could follow.
+constexpr qint64 kPaintEveryMs = 20;
 
 bool IsWavName(const QString& path) {
     return path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive);
@@ -485,8 +488,19 @@ void frmMain::ShowResult() {
 }
 
 void frmMain::Refresh() {
-    // The analysis keeps the event loop waiting, so the window is painted here and now.
+    m_paintPending = true;
+    paintIfDue();
+}
+
+void frmMain::paintIfDue() {
+    // The analysis keeps the event loop waiting, so the window is painted here and now, unless it was
+    // painted within the last frame; then the next call of the run paints it.
+    if (!m_paintPending || (m_painted.isValid() && m_painted.elapsed() < kPaintEveryMs)) {
+        return;
+    }
     repaint();
+    m_painted.start();
+    m_paintPending = false;
 }
 
 void frmMain::PrintDiagnostic(std::string_view text) {
@@ -500,6 +514,11 @@ void frmMain::SetBusy(bool flag) {
         return;
     }
     statusBar()->hide();
+    if (m_paintPending) {
+        // What the run left unpainted is painted by the event loop, now that it runs again.
+        update();
+        m_paintPending = false;
+    }
     while (QGuiApplication::overrideCursor() != nullptr) {
         QGuiApplication::restoreOverrideCursor();
     }
@@ -507,25 +526,24 @@ void frmMain::SetBusy(bool flag) {
 }
 
 void frmMain::ShowProgress(const pelarion::RunProgress& progress) {
-    if (!m_runClock.isValid() || m_runClock.elapsed() < kProgressAfterMs || progress.Files <= 0) {
-        return;
-    }
-    if (statusBar()->isHidden()) {
+    const bool barDue =
+        m_runClock.isValid() && m_runClock.elapsed() >= kProgressAfterMs && progress.Files > 0 &&
+        (statusBar()->isHidden() || !m_progressSet.isValid() || m_progressSet.elapsed() >= kProgressEveryMs);
+    if (barDue) {
         statusBar()->show();
-    } else if (m_progressPainted.isValid() && m_progressPainted.elapsed() < kProgressEveryMs) {
-        return;
+        // Files done of the files chosen, and how far into the current one.
+        constexpr int kSteps = 1000;
+        m_progress->setRange(0, static_cast<int>(std::min<std::int64_t>(progress.Files, 1 << 20)) * kSteps);
+        m_progress->setValue(static_cast<int>(std::min<std::int64_t>(progress.FilesDone, 1 << 20)) * kSteps +
+                             static_cast<int>(progress.FileDone * kSteps));
+        QString text = tr("File %1 of %2").arg(progress.FilesDone + 1).arg(progress.Files);
+        if (progress.FileDone > 0) {
+            text += tr(", %1 % of it").arg(static_cast<int>(progress.FileDone * 100));
+        }
+        m_progress->setFormat(text);
+        m_progressSet.start();
+        m_paintPending = true;
     }
-    // Files done of the files chosen, and how far into the current one.
-    constexpr int kSteps = 1000;
-    m_progress->setRange(0, static_cast<int>(std::min<std::int64_t>(progress.Files, 1 << 20)) * kSteps);
-    m_progress->setValue(static_cast<int>(std::min<std::int64_t>(progress.FilesDone, 1 << 20)) * kSteps +
-                         static_cast<int>(progress.FileDone * kSteps));
-    QString text = tr("File %1 of %2").arg(progress.FilesDone + 1).arg(progress.Files);
-    if (progress.FileDone > 0) {
-        text += tr(", %1 % of it").arg(static_cast<int>(progress.FileDone * 100));
-    }
-    m_progress->setFormat(text);
-    // The run keeps the event loop waiting: painted here and now, and no input is handled.
-    repaint();
-    m_progressPainted.start();
+    // Also what an earlier Refresh left unpainted; no input is handled.
+    paintIfDue();
 }

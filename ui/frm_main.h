@@ -85,6 +85,8 @@ private:
     void centreOnScreen();
     void fitOpeningSize();
     void fitTextBox();
+    // Paints the window now if the run changed it and the last paint is more than a frame ago.
+    void paintIfDue();
     // The text of the result box with the user's edits and the result text's line breaks.
     QString resultBoxText() const;
 
@@ -110,9 +112,12 @@ private:
     // its new tail added.
     std::uint64_t m_shownRun = 0;
     std::size_t m_shownBytes = 0;
-    // Since the start of the current run, and since progress was last painted.
+    // Since the start of the current run, since progress was last set and since the window was last
+    // painted by the run; whether the run changed what the window shows since then.
     QElapsedTimer m_runClock;
-    QElapsedTimer m_progressPainted;
+    QElapsedTimer m_progressSet;
+    QElapsedTimer m_painted;
+    bool m_paintPending = false;
 
     QPointer<frmSel> m_sel;
     QPointer<frmAbout> m_about;

@@ -118,7 +118,7 @@ public:
     std::vector<RunProgress> Reports;
 };
 
-TEST(RunProgress, FilesBeforeEachFileAndSharesWithinLargeFiles) {
+TEST(RunProgress, FilesBeforeEachFileAndSharesWithinScans) {
     test::TempDir dir;
     WavBuilder small;
     small.Samples16({1, 2});
@@ -126,7 +126,16 @@ TEST(RunProgress, FilesBeforeEachFileAndSharesWithinLargeFiles) {
     large.DataLen = 48u << 20; // 48 MiB of silence: the file is extended with zeros below
     const std::string largePath = dir.Write("large.wav", large.Bytes());
     ASSERT_EQ(::truncate(largePath.c_str(), 44 + (48 << 20)), 0);
-    for (const std::int64_t freeMemory : {kFreeMemoryCap, std::int64_t{0}}) { // mapped, then block-wise
+    // Before each file (0 of 3 done, 1, 2); within a scan after its first block (of 16 MiB when mapped,
+    // 256 KiB when read block-wise; a small file read at once has none) and after each further 16 MiB.
+    const struct {
+        std::int64_t FreeMemory;
+        std::vector<std::string> Seen;
+    } cases[] = {
+        {kFreeMemoryCap, {"0:0", "1:0", "1:1", "1:2", "1:3", "2:0"}},
+        {0, {"0:0", "0:3", "1:0", "1:0", "1:1", "1:2", "2:0", "2:3"}},
+    };
+    for (const auto& [freeMemory, expected] : cases) {
         SCOPED_TRACE(freeMemory);
         const test::FixedPlatform platform(freeMemory);
         AnalysisState state;
@@ -136,14 +145,13 @@ TEST(RunProgress, FilesBeforeEachFileAndSharesWithinLargeFiles) {
         state.LastFileIndex = 2;
         ProgressView view;
         RunAnalysis(state, view);
-        // Before each file (0 of 3 done, 1, 2), and for the large file a share after each 16 MiB.
         std::vector<std::string> seen;
         for (const RunProgress& p : view.Reports) {
             EXPECT_EQ(p.Files, 3);
             seen.push_back(std::to_string(p.FilesDone) + ":" +
                            std::to_string(static_cast<int>(p.FileDone * 3)));
         }
-        EXPECT_EQ(seen, (std::vector<std::string>{"0:0", "1:0", "1:1", "1:2", "1:3", "2:0"}));
+        EXPECT_EQ(seen, expected);
     }
 }
 

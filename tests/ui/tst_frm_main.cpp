@@ -596,6 +596,28 @@ void tst_frm_main::refreshPaintsAtOnce() {
     m_window->Refresh(); // no event is processed in between: the paint happens inside the call
     QVERIFY(surfacePaints.Paints > 0);
     QVERIFY(boxPaints.Paints > 0);
+
+    // Within a frame of that paint a new line waits; the run's next call paints it once the frame is over,
+    // and what is still waiting when the run ends is left to the event loop.
+    const int paints = boxPaints.Paints;
+    m_state->ResultText += "Filelength:\t0.000 MB\r\n";
+    m_window->ShowResult();
+    m_window->Refresh();
+    m_window->ShowProgress({0, 1, 0.0});
+    QCOMPARE(boxPaints.Paints, paints);
+    QTest::qSleep(25);
+    m_window->ShowProgress({0, 1, 0.5});
+    QCOMPARE(boxPaints.Paints, paints + 1);
+    m_window->ShowProgress({0, 1, 0.7});
+    QCOMPARE(boxPaints.Paints, paints + 1); // nothing new to paint
+
+    QTest::qSleep(25);
+    m_window->Refresh();
+    m_window->ShowResult();
+    m_window->Refresh();
+    const int waiting = boxPaints.Paints;
+    m_window->SetBusy(false);
+    QTRY_VERIFY(boxPaints.Paints > waiting);
 }
 
 void tst_frm_main::analysisRunShowsItsOutput() {

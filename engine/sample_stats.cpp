@@ -62,11 +62,15 @@ struct ScanJob {
 // Counts the mapped samples in slices, reporting progress between them.
 void RunScanJob(void* context) {
     const auto* job = static_cast<const ScanJob*>(context);
-    const std::size_t slice = std::max<std::size_t>(1, kReportBytes / job->Counter->FrameBytes());
-    for (std::size_t done = 0; done < job->Frames; done += slice) {
-        job->Counter->Count(job->Data + done * job->Counter->FrameBytes(),
-                            std::min(slice, job->Frames - done));
+    const std::size_t frameBytes = job->Counter->FrameBytes();
+    // A first slice of one block, so that progress is reported early, then slices of the report size.
+    std::size_t slice = std::max<std::size_t>(1, kBlockBytes / frameBytes);
+    for (std::size_t done = 0; done < job->Frames;) {
+        const std::size_t count = std::min(slice, job->Frames - done);
+        job->Counter->Count(job->Data + done * frameBytes, count);
         job->Progress->Counted(*job->Counter);
+        done += count;
+        slice = std::max<std::size_t>(1, kReportBytes / frameBytes);
     }
 }
 

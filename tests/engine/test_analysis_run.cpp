@@ -126,13 +126,13 @@ TEST(RunProgress, FilesBeforeEachFileAndSharesWithinScans) {
     large.DataLen = 48u << 20; // 48 MiB of silence: the file is extended with zeros below
     const std::string largePath = dir.Write("large.wav", large.Bytes());
     ASSERT_EQ(::truncate(largePath.c_str(), 44 + (48 << 20)), 0);
-    // Before each file (0 of 3 done, 1, 2); within a scan after its first block (of 16 MiB when mapped,
-    // 256 KiB when read block-wise; a small file read at once has none) and after each further 16 MiB.
+    // Before each file (0 of 3 done, 1, 2); within a scan after its first block of 256 KiB (a small file
+    // read at once has none) and after each further 16 MiB.
     const struct {
         std::int64_t FreeMemory;
         std::vector<std::string> Seen;
     } cases[] = {
-        {kFreeMemoryCap, {"0:0", "1:0", "1:1", "1:2", "1:3", "2:0"}},
+        {kFreeMemoryCap, {"0:0", "1:0", "1:0", "1:1", "1:2", "2:0"}},
         {0, {"0:0", "0:3", "1:0", "1:0", "1:1", "1:2", "2:0", "2:3"}},
     };
     for (const auto& [freeMemory, expected] : cases) {

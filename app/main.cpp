@@ -27,7 +27,7 @@ int Main(int& argc, char** argv) {
         files.removeFirst();
     }
 
-    frmMain window(state);
+    pelarion::ui::frmMain window(state);
     window.show();
     if (!files.isEmpty()) {
         window.analyzeLater(files);

@@ -61,7 +61,8 @@ std::vector<std::uint8_t> OneSecondWav(int index) {
         noise = noise * 1664525u + 1013904223u; // LCG: repeatable noise
         const double hiss = static_cast<double>(static_cast<std::int32_t>(noise >> 20) - 2048);
         samples.push_back(static_cast<std::int16_t>(std::lround(tone)));
-        samples.push_back(static_cast<std::int16_t>(std::clamp(std::lround(0.9 * tone + hiss), -32768L, 32767L)));
+        samples.push_back(
+            static_cast<std::int16_t>(std::clamp(std::lround(0.9 * tone + hiss), -32768L, 32767L)));
     }
     pelarion::test::WavBuilder wav;
     wav.Samples16(samples);
@@ -71,7 +72,7 @@ std::vector<std::uint8_t> OneSecondWav(int index) {
 // Writes the files under names like those of a field recordist, numbered so the file list sorts them in
 // the order written; returns their full paths in that order.
 std::vector<std::string> WriteFiles(const pelarion::test::TempDir& dir, int count) {
-    static constexpr std::array kPlaces = {"harbour", "market", "forest edge", "train station",
+    static constexpr std::array kPlaces = {"harbour", "market",       "forest edge",  "train station",
                                            "kitchen", "rain on roof", "street corner"};
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
@@ -126,13 +127,14 @@ QString CliReport(const QString& cli, const std::vector<std::string>& files, dou
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-Row Measure(pelarion::AnalysisState& state, const std::vector<std::string>& files, int reps, const QString& cli) {
+Row Measure(pelarion::AnalysisState& state, const std::vector<std::string>& files, int reps,
+            const QString& cli) {
     Row row;
     row.files = static_cast<int>(files.size());
     const QString expected = Comparable(CliReport(cli, files, row.cliSeconds));
 
     // A fresh window per N, shown and exposed as at the program's start.
-    auto window = std::make_unique<frmMain>(state);
+    auto window = std::make_unique<pelarion::ui::frmMain>(state);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) {
         std::fprintf(stderr, "the main window was not exposed\n");
@@ -204,13 +206,13 @@ int main(int argc, char** argv) {
     }
 
     const QString platform = QGuiApplication::platformName();
-    std::printf("%-10s %6s %5s %9s %8s %8s %9s %8s %12s  %s\n", "platform", "files", "runs", "median s", "min s",
-                "max s", "idle s", "cli s", "report bytes", "check");
+    std::printf("%-10s %6s %5s %9s %8s %8s %9s %8s %12s  %s\n", "platform", "files", "runs", "median s",
+                "min s", "max s", "idle s", "cli s", "report bytes", "check");
     bool allSame = true;
     for (const Row& row : rows) {
         const auto [low, high] = std::minmax_element(row.run.begin(), row.run.end());
-        std::printf("%-10s %6d %5zu %9.3f %8.3f %8.3f %9.3f %8.3f %12lld  %s\n", qPrintable(platform), row.files,
-                    row.run.size(), Median(row.run), *low, *high, Median(row.idle), row.cliSeconds,
+        std::printf("%-10s %6d %5zu %9.3f %8.3f %8.3f %9.3f %8.3f %12lld  %s\n", qPrintable(platform),
+                    row.files, row.run.size(), Median(row.run), *low, *high, Median(row.idle), row.cliSeconds,
                     static_cast<long long>(row.reportBytes), row.same ? "same as pelarion-cli" : "DIFFERS");
         allSame = allSame && row.same;
     }

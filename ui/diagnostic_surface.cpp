@@ -6,20 +6,22 @@
 
 #include <algorithm>
 
+namespace pelarion::ui {
+
 DiagnosticSurface::DiagnosticSurface(QWidget* parent) : QWidget(parent) {}
 
 DiagnosticSurface::~DiagnosticSurface() = default;
 
-int DiagnosticSurface::LineHeight() const {
+int DiagnosticSurface::lineHeight() const {
     return std::max(1, fontMetrics().height());
 }
 
-void DiagnosticSurface::PrintLine(const QString& text) {
-    const qint64 top = static_cast<qint64>(m_lines.size()) * LineHeight();
+void DiagnosticSurface::printLine(const QString& text) {
+    const qint64 top = static_cast<qint64>(m_lines.size()) * lineHeight();
     m_lines.append(text);
     // A line below the visible part of the surface shows only once the window is made taller.
     if (top < height()) {
-        update(QRect(0, static_cast<int>(top), width(), LineHeight()));
+        update(QRect(0, static_cast<int>(top), width(), lineHeight()));
     }
 }
 
@@ -30,7 +32,7 @@ void DiagnosticSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const int height = LineHeight();
+    const int height = lineHeight();
     const int ascent = fontMetrics().ascent();
     // Only the lines that reach into the area to be painted.
     const QRect area = event->rect();
@@ -40,3 +42,5 @@ void DiagnosticSurface::paintEvent(QPaintEvent* event) {
         painter.drawText(0, static_cast<int>(i) * height + ascent, m_lines.at(i));
     }
 }
+
+} // namespace pelarion::ui

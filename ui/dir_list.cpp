@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+namespace pelarion::ui {
+
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
@@ -19,25 +21,25 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem shifted(option);
-        shifted.rect.setLeft(option.rect.left() + Indent(option, index));
+        shifted.rect.setLeft(option.rect.left() + indent(option, index));
         QStyledItemDelegate::paint(painter, shifted, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.rwidth() += Indent(option, index);
+        size.rwidth() += indent(option, index);
         return size;
     }
 
 private:
-    static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    static int indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
         return index.data(DepthRole).toInt() * option.fontMetrics.averageCharWidth() * 2;
     }
 };
 
 // The folders from the root down to `folder`, as full paths; just the root when the folder does not
 // lie below it.
-QStringList FolderChain(const QString& root, const QString& folder) {
+QStringList folderChain(const QString& root, const QString& folder) {
     QStringList chain{root};
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     if (folder == root || !folder.startsWith(prefix)) {
@@ -45,7 +47,7 @@ QStringList FolderChain(const QString& root, const QString& folder) {
     }
     QString path = root;
     for (const QString& name : folder.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        path = QDir::fromNativeSeparators(JoinPath(path, name));
+        path = QDir::fromNativeSeparators(joinPath(path, name));
         chain.append(path);
     }
     return chain;
@@ -62,10 +64,10 @@ DirList::~DirList() = default;
 
 bool DirList::setPath(const QString& folder, const QString& driveRoot, QString& why) {
     FolderListing listing;
-    if (!ReadFolder(folder, listing, why)) {
+    if (!readFolder(folder, listing, why)) {
         return false;
     }
-    const QStringList chain = FolderChain(driveRoot, folder);
+    const QStringList chain = folderChain(driveRoot, folder);
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
@@ -78,9 +80,9 @@ bool DirList::setPath(const QString& folder, const QString& driveRoot, QString& 
         shown->setData(PathRole, path);
         shown->setData(DepthRole, static_cast<int>(depth));
     }
-    for (const QString& name : listing.Folders) {
+    for (const QString& name : listing.folders) {
         auto* item = new QListWidgetItem(closedIcon, name, this);
-        item->setData(PathRole, QDir::fromNativeSeparators(JoinPath(folder, name)));
+        item->setData(PathRole, QDir::fromNativeSeparators(joinPath(folder, name)));
         item->setData(DepthRole, static_cast<int>(chain.size()));
     }
     setCurrentItem(shown);
@@ -92,3 +94,5 @@ bool DirList::setPath(const QString& folder, const QString& driveRoot, QString& 
 QString DirList::entryPath(const QListWidgetItem* item) {
     return item != nullptr ? item->data(PathRole).toString() : QString();
 }
+
+} // namespace pelarion::ui

@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QString>
 
+namespace pelarion::ui {
+
 // The directory list of the file selection dialog: the chain of folders from a drive's root down to the
 // shown folder, each one step further indented, then the shown folder's subfolders. The shown folder is
 // the current entry. Double-clicking an entry is how the user opens it; the dialog does the opening.
@@ -25,3 +27,5 @@ public:
 private:
     QString m_path;
 };
+
+} // namespace pelarion::ui

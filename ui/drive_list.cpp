@@ -9,10 +9,12 @@
 
 #include <algorithm>
 
+namespace pelarion::ui {
+
 namespace {
 
 // File systems that hold no user files: kernel interfaces, memory-backed scratch space, sealed images.
-bool IsPseudoFileSystem(const QByteArray& type) {
+bool isPseudoFileSystem(const QByteArray& type) {
     static const QSet<QByteArray> pseudo = {
         "autofs", "binfmt_misc", "bpf",      "cgroup",          "cgroup2",    "configfs",  "debugfs",
         "devpts", "devtmpfs",    "efivarfs", "fusectl",         "hugetlbfs",  "mqueue",    "nsfs",
@@ -22,7 +24,7 @@ bool IsPseudoFileSystem(const QByteArray& type) {
 }
 
 // Whether `path` is `folder` or lies below it, comparing whole path components.
-bool IsWithin(const QString& path, const QString& folder) {
+bool isWithin(const QString& path, const QString& folder) {
     if (path == folder) {
         return true;
     }
@@ -31,9 +33,9 @@ bool IsWithin(const QString& path, const QString& folder) {
 }
 
 // Where removable media and other disks are mounted.
-bool IsMediaMount(const QString& root) {
+bool isMediaMount(const QString& root) {
     for (const char* folder : {"/media", "/run/media", "/mnt"}) {
-        if (IsWithin(root, QString::fromLatin1(folder))) {
+        if (isWithin(root, QString::fromLatin1(folder))) {
             return true;
         }
     }
@@ -42,40 +44,40 @@ bool IsMediaMount(const QString& root) {
 
 } // namespace
 
-QList<Drive> BrowsableDrives(const QList<MountedVolume>& mounts, const QString& homeRoot) {
+QList<Drive> browsableDrives(const QList<MountedVolume>& mounts, const QString& homeRoot) {
     const QString systemRoot = QDir::rootPath();
     QList<Drive> drives;
     for (const MountedVolume& mount : mounts) {
-        const bool wanted = mount.Root == systemRoot || mount.Root == homeRoot ||
-                            (IsMediaMount(mount.Root) && !IsPseudoFileSystem(mount.FileSystemType));
+        const bool wanted = mount.root == systemRoot || mount.root == homeRoot ||
+                            (isMediaMount(mount.root) && !isPseudoFileSystem(mount.fileSystemType));
         if (!wanted) {
             continue;
         }
         // A folder mounted on twice shows the later mount.
         const auto same = std::find_if(drives.begin(), drives.end(),
-                                       [&](const Drive& drive) { return drive.Root == mount.Root; });
+                                       [&](const Drive& drive) { return drive.root == mount.root; });
         if (same != drives.end()) {
-            same->Name = mount.Name;
+            same->name = mount.name;
         } else {
-            drives.append({mount.Root, mount.Name});
+            drives.append({mount.root, mount.name});
         }
     }
-    if (std::none_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.Root == systemRoot; })) {
+    if (std::none_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.root == systemRoot; })) {
         drives.append({systemRoot, QString()});
     }
     const auto rank = [&](const Drive& drive) {
-        return drive.Root == systemRoot ? 0 : drive.Root == homeRoot ? 1 : 2;
+        return drive.root == systemRoot ? 0 : drive.root == homeRoot ? 1 : 2;
     };
     std::stable_sort(drives.begin(), drives.end(), [&](const Drive& a, const Drive& b) {
         if (rank(a) != rank(b)) {
             return rank(a) < rank(b);
         }
-        return NaturalLess(a.Root, b.Root);
+        return naturalLess(a.root, b.root);
     });
     return drives;
 }
 
-QList<MountedVolume> MountedVolumes() {
+QList<MountedVolume> mountedVolumes() {
     QList<MountedVolume> mounts;
     for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
         if (!info.isValid()) {
@@ -90,24 +92,24 @@ QList<MountedVolume> MountedVolumes() {
     return mounts;
 }
 
-QString DriveRootOf(const QString& path, const QList<Drive>& drives) {
+QString driveRootOf(const QString& path, const QList<Drive>& drives) {
     QString best = QDir::rootPath();
     for (const Drive& drive : drives) {
-        if (IsWithin(path, drive.Root) && drive.Root.size() > best.size()) {
-            best = drive.Root;
+        if (isWithin(path, drive.root) && drive.root.size() > best.size()) {
+            best = drive.root;
         }
     }
     return best;
 }
 
-QString DriveText(const Drive& drive) {
-    const QString root = QDir::toNativeSeparators(drive.Root);
-    return drive.Name.isEmpty() ? root : root + QStringLiteral(" [") + drive.Name + QLatin1Char(']');
+QString driveText(const Drive& drive) {
+    const QString root = QDir::toNativeSeparators(drive.root);
+    return drive.name.isEmpty() ? root : root + QStringLiteral(" [") + drive.name + QLatin1Char(']');
 }
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
     const QString homeRoot = QStorageInfo(QDir::homePath()).rootPath();
-    for (const Drive& drive : BrowsableDrives(MountedVolumes(), homeRoot)) {
+    for (const Drive& drive : browsableDrives(mountedVolumes(), homeRoot)) {
         addDrive(drive);
     }
 }
@@ -116,7 +118,7 @@ DriveList::~DriveList() = default;
 
 void DriveList::addDrive(const Drive& drive) {
     m_drives.append(drive);
-    addItem(DriveText(drive), drive.Root);
+    addItem(driveText(drive), drive.root);
 }
 
 QString DriveList::drive() const {
@@ -128,5 +130,7 @@ void DriveList::setDrive(const QString& path) {
 }
 
 QString DriveList::rootOf(const QString& path) const {
-    return DriveRootOf(path, m_drives);
+    return driveRootOf(path, m_drives);
 }
+
+} // namespace pelarion::ui

@@ -2,6 +2,8 @@
 
 #include "folder_listing.h"
 
+namespace pelarion::ui {
+
 FileList::FileList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
@@ -12,12 +14,14 @@ void FileList::setPath(const QString& folder) {
     FolderListing listing;
     QString why;
     clear();
-    if (ReadFolder(folder, listing, why)) {
-        addItems(listing.WavFiles);
+    if (readFolder(folder, listing, why)) {
+        addItems(listing.wavFiles);
     }
     m_path = folder;
 }
 
 QString FileList::fullPath(int row) const {
-    return JoinPath(m_path, item(row)->text());
+    return joinPath(m_path, item(row)->text());
 }
+
+} // namespace pelarion::ui

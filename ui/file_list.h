@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QString>
 
+namespace pelarion::ui {
+
 // The file list of the file selection dialog: the WAV files of one folder, by name without the folder,
 // in natural order; several can be selected with Shift and Ctrl.
 class FileList : public QListWidget {
@@ -21,3 +23,5 @@ public:
 private:
     QString m_path;
 };
+
+} // namespace pelarion::ui

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
-bool CanReadFolder(const QString& folder, QString& why) {
+namespace pelarion::ui {
+
+bool canReadFolder(const QString& folder, QString& why) {
     if (folder.isEmpty()) {
         why = QStringLiteral("no folder given");
         return false;
@@ -30,27 +32,29 @@ bool CanReadFolder(const QString& folder, QString& why) {
     return true;
 }
 
-bool ReadFolder(const QString& folder, FolderListing& listing, QString& why) {
-    if (!CanReadFolder(folder, why)) {
+bool readFolder(const QString& folder, FolderListing& listing, QString& why) {
+    if (!canReadFolder(folder, why)) {
         return false;
     }
     const QDir dir(folder);
-    listing.Folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    listing.WavFiles.clear();
+    listing.folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    listing.wavFiles.clear();
     for (const QString& name : dir.entryList(QDir::Files)) {
         if (name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
-            listing.WavFiles.append(name);
+            listing.wavFiles.append(name);
         }
     }
-    SortNaturally(listing.Folders);
-    SortNaturally(listing.WavFiles);
+    sortNaturally(listing.folders);
+    sortNaturally(listing.wavFiles);
     return true;
 }
 
-QString JoinPath(const QString& folder, const QString& name) {
+QString joinPath(const QString& folder, const QString& name) {
     QString path = QDir::fromNativeSeparators(folder);
     if (!path.endsWith(QLatin1Char('/'))) {
         path += QLatin1Char('/');
     }
     return QDir::toNativeSeparators(path + name);
 }
+
+} // namespace pelarion::ui

@@ -13,29 +13,32 @@
 #include <QScreen>
 
 // The box's own pictures live in the window library, which the linker would otherwise leave out.
-static void LoadAboutResources() {
+// Q_INIT_RESOURCE names a function of the global namespace, so this stays outside pelarion::ui.
+static void loadAboutResources() {
     Q_INIT_RESOURCE(about_resources);
 }
+
+namespace pelarion::ui {
 
 namespace {
 
 // A label centred in its own width, in the box's colours.
-QLabel* AddLabel(QWidget* box, const char* name, const QString& text, double pointSize) {
+QLabel* addLabel(QWidget* box, const char* name, const QString& text, double pointSize) {
     auto* label = new QLabel(text, box);
     label->setObjectName(QString::fromLatin1(name));
-    label->setFont(DialogFont(pointSize, true));
+    label->setFont(dialogFont(pointSize, true));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;
 }
 
 // Keeps a label's left and top edges and fits its size to its text.
-void PlaceSizedToText(QLabel* label, double left, double top, double dpi) {
-    label->move(pelarion::TwipsToPixels(left, dpi), pelarion::TwipsToPixels(top, dpi));
+void placeSizedToText(QLabel* label, double left, double top, double dpi) {
+    label->move(twipsToPixels(left, dpi), twipsToPixels(top, dpi));
     label->adjustSize();
 }
 
 // The program's icon: its picture in the resources, else whatever icon the main window shows.
-QPixmap ProgramPicture(const QWidget* mainWindow) {
+QPixmap programPicture(const QWidget* mainWindow) {
     QPixmap picture(QStringLiteral(":/pelarion/pelarion.png"));
     if (picture.isNull() && mainWindow != nullptr) {
         picture = mainWindow->windowIcon().pixmap(32, 32);
@@ -46,7 +49,7 @@ QPixmap ProgramPicture(const QWidget* mainWindow) {
 } // namespace
 
 frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow) {
-    LoadAboutResources();
+    loadAboutResources();
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Pelarion"));
@@ -54,39 +57,39 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow) {
     // Fixed frame: a close button, no minimize or maximize button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(DialogFont(8.25, true));
+    setFont(dialogFont(8.25, true));
 
-    const double dpi = pelarion::LogicalDpi(mainWindow != nullptr ? mainWindow : this);
-    setFixedSize(pelarion::TwipsSize(4545, 3465, dpi));
+    const double dpi = logicalDpi(mainWindow != nullptr ? mainWindow : this);
+    setFixedSize(twipsSize(4545, 3465, dpi));
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(pelarion::TwipsRect(1440, 2640, 1575, 495, dpi));
+    cmdOK->setGeometry(twipsRect(1440, 2640, 1575, 495, dpi));
 
     // The picture box sizes itself to its picture and takes the focus after OK.
     Bild1 = new QLabel(this);
     Bild1->setObjectName(QStringLiteral("Bild1"));
     Bild1->setFocusPolicy(Qt::StrongFocus);
-    Bild1->setGeometry(pelarion::TwipsRect(240, 240, 480, 480, dpi));
-    if (const QPixmap picture = ProgramPicture(mainWindow); !picture.isNull()) {
+    Bild1->setGeometry(twipsRect(240, 240, 480, 480, dpi));
+    if (const QPixmap picture = programPicture(mainWindow); !picture.isNull()) {
         Bild1->setPixmap(picture);
         Bild1->resize(picture.deviceIndependentSize().toSize());
     }
 
-    txtAbout1 = AddLabel(this, "txtAbout1", QStringLiteral("Pelarion V0.90"), 18);
-    PlaceSizedToText(txtAbout1, 855, 240, dpi);
+    txtAbout1 = addLabel(this, "txtAbout1", QStringLiteral("Pelarion V0.90"), 18);
+    placeSizedToText(txtAbout1, 855, 240, dpi);
 
     // The description keeps its size and wraps at word boundaries.
-    Bezeichnung1 = AddLabel(this, "Bezeichnung1", QStringLiteral("statistical analysis of WAV-files"), 9.75);
+    Bezeichnung1 = addLabel(this, "Bezeichnung1", QStringLiteral("statistical analysis of WAV-files"), 9.75);
     Bezeichnung1->setWordWrap(true);
-    Bezeichnung1->setGeometry(pelarion::TwipsRect(1080, 840, 2415, 495, dpi));
+    Bezeichnung1->setGeometry(twipsRect(1080, 840, 2415, 495, dpi));
 
-    txtAbout2 = AddLabel(this, "txtAbout2", QStringLiteral("by"), 9.75);
-    PlaceSizedToText(txtAbout2, 2160, 1440, dpi);
-    txtAbout3 = AddLabel(this, "txtAbout3", QStringLiteral("The Pelarion developers"), 9.75);
-    PlaceSizedToText(txtAbout3, 1200, 1800, dpi);
-    txtAbout4 = AddLabel(this, "txtAbout4", QStringLiteral("pelarion.example"), 9.75);
-    PlaceSizedToText(txtAbout4, 960, 2160, dpi);
+    txtAbout2 = addLabel(this, "txtAbout2", QStringLiteral("by"), 9.75);
+    placeSizedToText(txtAbout2, 2160, 1440, dpi);
+    txtAbout3 = addLabel(this, "txtAbout3", QStringLiteral("The Pelarion developers"), 9.75);
+    placeSizedToText(txtAbout3, 1200, 1800, dpi);
+    txtAbout4 = addLabel(this, "txtAbout4", QStringLiteral("pelarion.example"), 9.75);
+    placeSizedToText(txtAbout4, 960, 2160, dpi);
 
     setTabOrder(cmdOK, Bild1);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
@@ -114,14 +117,16 @@ void frmAbout::keyPressEvent(QKeyEvent* event) {
 void frmAbout::Form_Load(const QWidget* mainWindow) {
     // Centred over the main window's outer frame, wherever it stands; the box's own frame is foreseen
     // from the main window's.
-    const QSize outer = size().grownBy(FrameMargins(mainWindow));
+    const QSize outer = size().grownBy(frameMargins(mainWindow));
     if (mainWindow != nullptr) {
-        move(CentredOver(mainWindow->frameGeometry(), outer));
+        move(centredOver(mainWindow->frameGeometry(), outer));
     } else if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
-        move(CentredOver(screen->availableGeometry(), outer));
+        move(centredOver(screen->availableGeometry(), outer));
     }
 }
 
 void frmAbout::cmdOK_Click() {
     close();
 }
+
+} // namespace pelarion::ui

@@ -5,6 +5,8 @@
 class QLabel;
 class QPushButton;
 
+namespace pelarion::ui {
+
 // The About box: the program's icon, name and version, what it does, its authors and its web address.
 // It is placed centred over the main window when it is created, and deletes itself when closed.
 class frmAbout : public QDialog {
@@ -28,3 +30,5 @@ private:
     QLabel* txtAbout3;
     QLabel* txtAbout4;
 };
+
+} // namespace pelarion::ui

@@ -42,6 +42,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+namespace pelarion::ui {
+
 namespace {
 
 // Window geometry in twips. Outer sizes include the frame, the caption bar and the menu bar.
@@ -52,7 +54,7 @@ constexpr double kMinimumHeight = 4500;
 // The result box keeps this margin to every side of the area below the menu bar.
 constexpr double kTextMargin = 120;
 
-QFont WindowFont() {
+QFont windowFont() {
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9.75);
     font.setWeight(QFont::Normal);
@@ -67,12 +69,12 @@ constexpr qint64 kProgressEveryMs = 100;
 // would otherwise spend most of its time painting results that no eye could follow.
 constexpr qint64 kPaintEveryMs = 20;
 
-bool IsWavName(const QString& path) {
+bool isWavName(const QString& path) {
     return path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive);
 }
 
 // The local files and folders of a drop that can be analysed: WAV files by name, and folders.
-QStringList DroppedPaths(const QMimeData* data) {
+QStringList droppedPaths(const QMimeData* data) {
     QStringList paths;
     if (data == nullptr || !data->hasUrls()) {
         return paths;
@@ -83,7 +85,7 @@ QStringList DroppedPaths(const QMimeData* data) {
         }
         const QString path = url.toLocalFile();
         const QFileInfo info(path);
-        if (info.isDir() || (IsWavName(path) && !info.isDir())) {
+        if (info.isDir() || (isWavName(path) && !info.isDir())) {
             paths.append(path);
         }
     }
@@ -92,7 +94,7 @@ QStringList DroppedPaths(const QMimeData* data) {
 
 } // namespace
 
-frmMain::frmMain(pelarion::AnalysisState& state, QWidget* parent) : QMainWindow(parent), m_state(state) {
+frmMain::frmMain(AnalysisState& state, QWidget* parent) : QMainWindow(parent), m_state(state) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Pelarion - statistical and spectral analysis of WAV-files"));
     setWindowIcon(QIcon(QStringLiteral(":/pelarion/pelarion.png")));
@@ -105,7 +107,7 @@ frmMain::frmMain(pelarion::AnalysisState& state, QWidget* parent) : QMainWindow(
     surfacePalette.setColor(QPalette::WindowText, Qt::black);
     m_surface->setPalette(surfacePalette);
     m_surface->setAutoFillBackground(true);
-    m_surface->setFont(WindowFont());
+    m_surface->setFont(windowFont());
     m_surface->installEventFilter(this);
     setCentralWidget(m_surface);
 
@@ -122,7 +124,7 @@ frmMain::frmMain(pelarion::AnalysisState& state, QWidget* parent) : QMainWindow(
     txtOut->installEventFilter(this);
     // Every header value and every table column starts at a tab stop of its own: the first stop lies
     // beyond the longest label, the others one widest figure (and a gap) apart.
-    const QFontMetricsF metrics(WindowFont());
+    const QFontMetricsF metrics(windowFont());
     const auto widest = [&](std::initializer_list<const char*> texts) {
         qreal width = 0;
         for (const char* text : texts) {
@@ -211,7 +213,7 @@ void frmMain::createMenus() {
 
 void frmMain::Form_Load() {
     applyOpeningSize();
-    txtOut->move(pelarion::TwipsToPixelsX(*this, kTextMargin), pelarion::TwipsToPixelsY(*this, kTextMargin));
+    txtOut->move(twipsToPixelsX(*this, kTextMargin), twipsToPixelsY(*this, kTextMargin));
     m_state.FirstOpen = true;
 }
 
@@ -285,7 +287,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QSize frmMain::twipsToPixels(double across, double down) const {
-    return {pelarion::TwipsToPixelsX(*this, across), pelarion::TwipsToPixelsY(*this, down)};
+    return {twipsToPixelsX(*this, across), twipsToPixelsY(*this, down)};
 }
 
 QSize frmMain::frameExtra() const {
@@ -325,8 +327,8 @@ void frmMain::fitOpeningSize() {
 }
 
 void frmMain::fitTextBox() {
-    const int marginX = pelarion::TwipsToPixelsX(*this, kTextMargin);
-    const int marginY = pelarion::TwipsToPixelsY(*this, kTextMargin);
+    const int marginX = twipsToPixelsX(*this, kTextMargin);
+    const int marginY = twipsToPixelsY(*this, kTextMargin);
     const QSize inner = m_surface->size();
     txtOut->setGeometry(marginX, marginY, std::max(0, inner.width() - 2 * marginX),
                         std::max(0, inner.height() - 2 * marginY));
@@ -395,9 +397,9 @@ void frmMain::analyzeFiles(const QStringList& paths) {
         if (QFileInfo(full).isDir()) {
             FolderListing listing;
             QString why;
-            if (ReadFolder(full, listing, why)) {
-                for (const QString& name : listing.WavFiles) {
-                    chosen.push_back(QFile::encodeName(JoinPath(full, name)).toStdString());
+            if (readFolder(full, listing, why)) {
+                for (const QString& name : listing.wavFiles) {
+                    chosen.push_back(QFile::encodeName(joinPath(full, name)).toStdString());
                 }
             }
         } else {
@@ -409,17 +411,17 @@ void frmMain::analyzeFiles(const QStringList& paths) {
     }
     m_state.SelectedFiles = std::move(chosen);
     m_state.LastFileIndex = static_cast<std::int32_t>(m_state.SelectedFiles.size()) - 1;
-    pelarion::RunAnalysis(m_state, *this);
+    RunAnalysis(m_state, *this);
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedPaths(event->mimeData()).isEmpty()) {
+    if (!droppedPaths(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void frmMain::dropEvent(QDropEvent* event) {
-    const QStringList paths = DroppedPaths(event->mimeData());
+    const QStringList paths = droppedPaths(event->mimeData());
     if (paths.isEmpty()) {
         return;
     }
@@ -444,13 +446,12 @@ void frmMain::mnuHelpCont_Click() {
         QMessageBox::information(this, QStringLiteral("Warning"),
                                  QStringLiteral("Notepad or Pelarion.txt not found"), QMessageBox::Ok);
     };
-    const QString helpFile =
-        pelarion::FindHelpFile(QFile::decodeName(QByteArray::fromStdString(m_state.AppFolder)));
+    const QString helpFile = findHelpFile(QFile::decodeName(QByteArray::fromStdString(m_state.AppFolder)));
     if (helpFile.isEmpty()) {
         warn();
         return;
     }
-    pelarion::OpenInTextViewer(helpFile, this, warn);
+    openInTextViewer(helpFile, this, warn);
 }
 
 void frmMain::mnuAbout_Click() {
@@ -504,7 +505,7 @@ void frmMain::paintIfDue() {
 }
 
 void frmMain::PrintDiagnostic(std::string_view text) {
-    m_surface->PrintLine(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    m_surface->printLine(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void frmMain::SetBusy(bool flag) {
@@ -525,7 +526,7 @@ void frmMain::SetBusy(bool flag) {
     setCursor(Qt::ArrowCursor);
 }
 
-void frmMain::ShowProgress(const pelarion::RunProgress& progress) {
+void frmMain::ShowProgress(const RunProgress& progress) {
     const bool barDue =
         m_runClock.isValid() && m_runClock.elapsed() >= kProgressAfterMs && progress.Files > 0 &&
         (statusBar()->isHidden() || !m_progressSet.isValid() || m_progressSet.elapsed() >= kProgressEveryMs);
@@ -547,3 +548,5 @@ void frmMain::ShowProgress(const pelarion::RunProgress& progress) {
     // Also what an earlier Refresh left unpainted; no input is handled.
     paintIfDue();
 }
+
+} // namespace pelarion::ui

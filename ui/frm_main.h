@@ -12,24 +12,27 @@
 #include <cstdint>
 #include <string_view>
 
-namespace pelarion {
-struct AnalysisState;
-} // namespace pelarion
-
-class DiagnosticSurface;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+
+namespace pelarion {
+struct AnalysisState;
+} // namespace pelarion
+
+namespace pelarion::ui {
+
+class DiagnosticSurface;
 class frmAbout;
 class frmSel;
 
 // The main window: the menu, the result box txtOut on the window's own surface, and the ResultView
 // through which an analysis shows its text, its diagnostic lines and the busy pointer.
-class frmMain : public QMainWindow, public pelarion::ResultView {
+class frmMain : public QMainWindow, public ResultView {
     Q_OBJECT
 public:
-    explicit frmMain(pelarion::AnalysisState& state, QWidget* parent = nullptr);
+    explicit frmMain(AnalysisState& state, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // ResultView
@@ -37,7 +40,7 @@ public:
     void Refresh() override;
     void PrintDiagnostic(std::string_view text) override;
     void SetBusy(bool flag) override;
-    void ShowProgress(const pelarion::RunProgress& progress) override;
+    void ShowProgress(const RunProgress& progress) override;
 
     // Analyses the given files (folders stand for their WAV files, in the file dialog's order) as if they
     // had been chosen in the file dialog: files dropped on the window, or named on the command line.
@@ -90,7 +93,7 @@ private:
     // The text of the result box with the user's edits and the result text's line breaks.
     QString resultBoxText() const;
 
-    pelarion::AnalysisState& m_state;
+    AnalysisState& m_state;
 
     DiagnosticSurface* m_surface = nullptr;
     QPlainTextEdit* txtOut = nullptr;
@@ -127,3 +130,5 @@ private:
     bool m_openingSizePending = true;
     QSize m_openingSize;
 };
+
+} // namespace pelarion::ui

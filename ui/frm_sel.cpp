@@ -22,15 +22,17 @@
 #include <string>
 #include <vector>
 
+namespace pelarion::ui {
+
 namespace {
 
 // The folder a new dialog starts in: the process's current directory, or, when that has gone or can no
 // longer be read, the nearest folder above it that can, else the home folder.
-QString StartFolder() {
+QString startFolder() {
     QString why;
     QString folder = QDir::currentPath();
     while (!folder.isEmpty()) {
-        if (CanReadFolder(folder, why)) {
+        if (canReadFolder(folder, why)) {
             return folder;
         }
         if (QDir(folder).isRoot()) {
@@ -38,12 +40,12 @@ QString StartFolder() {
         }
         folder = QDir::cleanPath(folder + QStringLiteral("/.."));
     }
-    return CanReadFolder(QDir::homePath(), why) ? QDir::homePath() : QDir::rootPath();
+    return canReadFolder(QDir::homePath(), why) ? QDir::homePath() : QDir::rootPath();
 }
 
 } // namespace
 
-frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidget* parent)
+frmSel::frmSel(AnalysisState& state, ResultView& view, QWidget* parent)
     : QDialog(parent), m_state(state), m_view(view) {
     setObjectName(QStringLiteral("frmSel"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -51,33 +53,33 @@ frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidg
     // Fixed frame: a close button, no minimize or maximize button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(DialogFont(8.25, true));
+    setFont(dialogFont(8.25, true));
 
     // Laid out for, and centred on, the screen of the main window.
     QWidget* mainWindow = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    const double dpi = pelarion::LogicalDpi(mainWindow != nullptr ? mainWindow : this);
-    setFixedSize(pelarion::TwipsSize(7965, 4830, dpi));
+    const double dpi = logicalDpi(mainWindow != nullptr ? mainWindow : this);
+    setFixedSize(twipsSize(7965, 4830, dpi));
 
     cmdDisp = new QPushButton(QStringLiteral("OK"), this);
     cmdDisp->setObjectName(QStringLiteral("cmdDisp"));
-    cmdDisp->setGeometry(pelarion::TwipsRect(120, 4200, 1575, 495, dpi));
+    cmdDisp->setGeometry(twipsRect(120, 4200, 1575, 495, dpi));
     cmdDisp->setDefault(true);
 
     cmdEsc = new QPushButton(QStringLiteral("Cancel"), this);
     cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
-    cmdEsc->setGeometry(pelarion::TwipsRect(1920, 4200, 1455, 495, dpi));
+    cmdEsc->setGeometry(twipsRect(1920, 4200, 1455, 495, dpi));
 
     Drive1 = new DriveList(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->setGeometry(pelarion::TwipsRect(120, 120, 3255, 315, dpi));
+    Drive1->setGeometry(twipsRect(120, 120, 3255, 315, dpi));
 
     Dir1 = new DirList(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setGeometry(pelarion::TwipsRect(120, 600, 3255, 3465, dpi));
+    Dir1->setGeometry(twipsRect(120, 600, 3255, 3465, dpi));
 
     File1 = new FileList(this);
     File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(pelarion::TwipsRect(3600, 120, 4215, 4515, dpi));
+    File1->setGeometry(twipsRect(3600, 120, 4215, 4515, dpi));
 
     setTabOrder(cmdDisp, cmdEsc);
     setTabOrder(cmdEsc, Drive1);
@@ -85,7 +87,7 @@ frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidg
     setTabOrder(Dir1, File1);
 
     // The lists start from the process's current directory.
-    const QString start = StartFolder();
+    const QString start = startFolder();
     Drive1->setDrive(start);
     QString why;
     Dir1->setPath(start, Drive1->rootOf(start), why);
@@ -93,7 +95,7 @@ frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidg
     QDir::setCurrent(start);
 
     connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSel::Drive1_Change);
-    connect(Dir1, &QListWidget::itemDoubleClicked, this, &frmSel::Dir1_DblClick);
+    connect(Dir1, &QListWidget::itemDoubleClicked, this, &frmSel::openDir1Entry);
     connect(File1, &QListWidget::itemDoubleClicked, this, &frmSel::File1_DblClick);
     connect(cmdDisp, &QPushButton::clicked, this, &frmSel::cmdDisp_Click);
     connect(cmdEsc, &QPushButton::clicked, this, &frmSel::cmdEsc_Click);
@@ -101,9 +103,9 @@ frmSel::frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidg
     Form_Load();
 
     // The frame the dialog will get is foreseen from the main window's.
-    const QSize outer = size().grownBy(FrameMargins(mainWindow));
+    const QSize outer = size().grownBy(frameMargins(mainWindow));
     if (const QScreen* home = mainWindow != nullptr ? mainWindow->screen() : screen(); home != nullptr) {
-        move(CentredOver(home->availableGeometry(), outer));
+        move(centredOver(home->availableGeometry(), outer));
     }
     cmdDisp->setFocus();
 }
@@ -125,7 +127,7 @@ void frmSel::Form_Load() {
     }
     const QString appFolder = QDir::cleanPath(QFile::decodeName(m_state.AppFolder.c_str()));
     Drive1->setDrive(appFolder); // runs Drive1_Change when the drive changes
-    SetDir1Path(appFolder);
+    setDir1Path(appFolder);
 }
 
 void frmSel::Drive1_Change() {
@@ -133,13 +135,13 @@ void frmSel::Drive1_Change() {
     // The drive's current directory: the process's one if it lies on that drive, else the drive's root.
     const QString current = QDir::currentPath();
     QString why;
-    const QString folder = Drive1->rootOf(current) == root && CanReadFolder(current, why) ? current : root;
-    const bool ready = CanReadFolder(folder, why);
+    const QString folder = Drive1->rootOf(current) == root && canReadFolder(current, why) ? current : root;
+    const bool ready = canReadFolder(folder, why);
     if (!ready) {
-        ShowFailure(
+        showFailure(
             QStringLiteral("The drive %1 is not ready: %2.").arg(QDir::toNativeSeparators(root), why));
     }
-    if (ready && SetDir1Path(folder)) {
+    if (ready && setDir1Path(folder)) {
         QDir::setCurrent(Dir1->path());
         return;
     }
@@ -156,8 +158,8 @@ void frmSel::Dir1_Change() {
     Drive1->setDrive(Dir1->path());
 }
 
-void frmSel::Dir1_DblClick(QListWidgetItem* item) {
-    SetDir1Path(DirList::entryPath(item));
+void frmSel::openDir1Entry(QListWidgetItem* item) {
+    setDir1Path(DirList::entryPath(item));
 }
 
 void frmSel::File1_DblClick() {
@@ -179,12 +181,12 @@ void frmSel::cmdDisp_Click() {
     }
     // The dialog goes before the analysis starts. Closing it schedules its deletion, so only locals are
     // used from here on.
-    pelarion::AnalysisState& state = m_state;
-    pelarion::ResultView& view = m_view;
+    AnalysisState& state = m_state;
+    ResultView& view = m_view;
     state.SelectedFiles = std::move(chosen);
     state.LastFileIndex = static_cast<std::int32_t>(state.SelectedFiles.size()) - 1;
     close();
-    pelarion::RunAnalysis(state, view);
+    RunAnalysis(state, view);
 }
 
 void frmSel::cmdEsc_Click() {
@@ -192,13 +194,13 @@ void frmSel::cmdEsc_Click() {
     close();
 }
 
-bool frmSel::SetDir1Path(const QString& folder) {
+bool frmSel::setDir1Path(const QString& folder) {
     if (folder.isEmpty() || folder == Dir1->path()) {
         return true;
     }
     QString why;
     if (!Dir1->setPath(folder, Drive1->rootOf(folder), why)) {
-        ShowFailure(
+        showFailure(
             QStringLiteral("The folder %1 cannot be read: %2.").arg(QDir::toNativeSeparators(folder), why));
         return false;
     }
@@ -206,7 +208,9 @@ bool frmSel::SetDir1Path(const QString& folder) {
     return true;
 }
 
-void frmSel::ShowFailure(const QString& text) {
+void frmSel::showFailure(const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, this);
     box.exec();
 }
+
+} // namespace pelarion::ui

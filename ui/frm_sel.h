@@ -4,14 +4,17 @@
 
 class QListWidgetItem;
 class QPushButton;
-class DirList;
-class DriveList;
-class FileList;
 
 namespace pelarion {
 struct AnalysisState;
 class ResultView;
 } // namespace pelarion
+
+namespace pelarion::ui {
+
+class DirList;
+class DriveList;
+class FileList;
 
 // The file selection dialog: drive, folder and file lists; OK analyses the chosen files.
 // While it is open, the process's current directory is the folder it shows, and a new dialog starts
@@ -19,7 +22,7 @@ class ResultView;
 class frmSel : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSel(pelarion::AnalysisState& state, pelarion::ResultView& view, QWidget* parent = nullptr);
+    explicit frmSel(AnalysisState& state, ResultView& view, QWidget* parent = nullptr);
     ~frmSel() override;
 
 protected:
@@ -29,18 +32,18 @@ private:
     void Form_Load();
     void Drive1_Change();
     void Dir1_Change();
-    void Dir1_DblClick(QListWidgetItem* item);
+    void openDir1Entry(QListWidgetItem* item);
     void File1_DblClick();
     void cmdDisp_Click();
     void cmdEsc_Click();
 
     // Shows a folder in the directory list and runs Dir1_Change when the folder changes. A folder that
     // cannot be read is reported and nothing changes.
-    bool SetDir1Path(const QString& folder);
-    void ShowFailure(const QString& text);
+    bool setDir1Path(const QString& folder);
+    void showFailure(const QString& text);
 
-    pelarion::AnalysisState& m_state;
-    pelarion::ResultView& m_view;
+    AnalysisState& m_state;
+    ResultView& m_view;
 
     QPushButton* cmdDisp;
     QPushButton* cmdEsc;
@@ -48,3 +51,5 @@ private:
     DirList* Dir1;
     FileList* File1;
 };
+
+} // namespace pelarion::ui

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace pelarion {
+namespace pelarion::ui {
 
-QString FindHelpFile(const QString& appFolder) {
+QString findHelpFile(const QString& appFolder) {
     if (QDir::isAbsolutePath(appFolder)) {
         // Cleaned before the check, so that the path returned is the one found.
         const QString candidates[] = {
@@ -24,4 +24,4 @@ QString FindHelpFile(const QString& appFolder) {
         QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("pelarion/Pelarion.txt")));
 }
 
-} // namespace pelarion
+} // namespace pelarion::ui

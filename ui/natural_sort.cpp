@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
+namespace pelarion::ui {
+
 namespace {
 
-bool IsDigit(QChar c) {
+bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 // Compares the runs of digits a[ia..ea) and b[ib..eb) by value: without leading zeros, the longer run is
 // the larger number, and runs of one length compare digit by digit.
-int CompareNumbers(const QString& a, qsizetype ia, qsizetype ea, const QString& b, qsizetype ib,
+int compareNumbers(const QString& a, qsizetype ia, qsizetype ea, const QString& b, qsizetype ib,
                    qsizetype eb) {
     while (ia < ea - 1 && a[ia] == QLatin1Char('0')) {
         ++ia;
@@ -29,20 +31,20 @@ int CompareNumbers(const QString& a, qsizetype ia, qsizetype ea, const QString& 
     return 0;
 }
 
-int NaturalCompare(const QString& a, const QString& b) {
+int naturalCompare(const QString& a, const QString& b) {
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
             qsizetype ei = i;
             qsizetype ej = j;
-            while (ei < a.size() && IsDigit(a[ei])) {
+            while (ei < a.size() && isDigit(a[ei])) {
                 ++ei;
             }
-            while (ej < b.size() && IsDigit(b[ej])) {
+            while (ej < b.size() && isDigit(b[ej])) {
                 ++ej;
             }
-            if (const int byValue = CompareNumbers(a, i, ei, b, j, ej); byValue != 0) {
+            if (const int byValue = compareNumbers(a, i, ei, b, j, ej); byValue != 0) {
                 return byValue;
             }
             i = ei;
@@ -66,10 +68,12 @@ int NaturalCompare(const QString& a, const QString& b) {
 
 } // namespace
 
-bool NaturalLess(const QString& a, const QString& b) {
-    return NaturalCompare(a, b) < 0;
+bool naturalLess(const QString& a, const QString& b) {
+    return naturalCompare(a, b) < 0;
 }
 
-void SortNaturally(QStringList& names) {
-    std::sort(names.begin(), names.end(), NaturalLess);
+void sortNaturally(QStringList& names) {
+    std::sort(names.begin(), names.end(), naturalLess);
 }
+
+} // namespace pelarion::ui

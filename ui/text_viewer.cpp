@@ -10,13 +10,13 @@
 
 #include <utility>
 
-namespace pelarion {
+namespace pelarion::ui {
 
 namespace {
 
 // The folders of PATH that do not depend on the current directory: empty and relative entries
 // (which the shell would resolve against it) are left out.
-QStringList AbsoluteSearchFolders() {
+QStringList absoluteSearchFolders() {
     QString path = qEnvironmentVariable("PATH");
     if (!qEnvironmentVariableIsSet("PATH")) {
         path = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
@@ -32,8 +32,8 @@ QStringList AbsoluteSearchFolders() {
 }
 
 // xdg-open in an absolute folder of PATH, or an empty string.
-QString FindOpener() {
-    const QStringList folders = AbsoluteSearchFolders();
+QString findOpener() {
+    const QStringList folders = absoluteSearchFolders();
     if (folders.isEmpty()) {
         return {};
     }
@@ -42,7 +42,7 @@ QString FindOpener() {
 
 } // namespace
 
-bool OpenInTextViewer(const QString& filePath, QObject* context, std::function<void()> onFailure) {
+bool openInTextViewer(const QString& filePath, QObject* context, std::function<void()> onFailure) {
     Q_ASSERT(context != nullptr);
     const auto fail = [&] {
         if (onFailure) {
@@ -50,7 +50,7 @@ bool OpenInTextViewer(const QString& filePath, QObject* context, std::function<v
         }
         return false;
     };
-    const QString opener = FindOpener();
+    const QString opener = findOpener();
     if (opener.isEmpty()) {
         return fail();
     }
@@ -86,8 +86,8 @@ bool OpenInTextViewer(const QString& filePath, QObject* context, std::function<v
     return true;
 }
 
-bool OpenInTextViewer(const QString& filePath) {
-    const QString opener = FindOpener();
+bool openInTextViewer(const QString& filePath) {
+    const QString opener = findOpener();
     if (opener.isEmpty()) {
         return false;
     }
@@ -95,4 +95,4 @@ bool OpenInTextViewer(const QString& filePath) {
     return QProcess::startDetached(opener, {file.absoluteFilePath()}, file.absolutePath());
 }
 
-} // namespace pelarion
+} // namespace pelarion::ui

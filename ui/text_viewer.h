@@ -5,7 +5,7 @@
 class QObject;
 class QString;
 
-namespace pelarion {
+namespace pelarion::ui {
 
 // Opens a text file in the desktop's viewer for plain text (xdg-open, which picks the user's default
 // application for the file's type), without waiting for it. The opener is looked up only in the
@@ -19,10 +19,10 @@ namespace pelarion {
 //
 // xdg-open runs as a child of context and is reaped when it ends; it may wait for the viewer it started.
 // Should context be destroyed first, xdg-open is stopped without a report (the viewer goes on).
-bool OpenInTextViewer(const QString& filePath, QObject* context, std::function<void()> onFailure);
+bool openInTextViewer(const QString& filePath, QObject* context, std::function<void()> onFailure);
 
 // The same without a report: xdg-open runs detached, and false says only that it was not found or could
 // not be started.
-bool OpenInTextViewer(const QString& filePath);
+bool openInTextViewer(const QString& filePath);
 
-} // namespace pelarion
+} // namespace pelarion::ui

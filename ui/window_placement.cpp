@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-QMargins FrameMargins(const QWidget* shownWindow) {
+namespace pelarion::ui {
+
+QMargins frameMargins(const QWidget* shownWindow) {
     if (shownWindow == nullptr || !shownWindow->isVisible()) {
         return {};
     }
@@ -14,8 +16,10 @@ QMargins FrameMargins(const QWidget* shownWindow) {
             frame.bottom() - inner.bottom()};
 }
 
-QPoint CentredOver(const QRect& area, const QSize& outerSize) {
+QPoint centredOver(const QRect& area, const QSize& outerSize) {
     const double left = area.left() + (area.width() - outerSize.width()) / 2.0;
     const double top = area.top() + (area.height() - outerSize.height()) / 2.0;
     return {static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top))};
 }
+
+} // namespace pelarion::ui

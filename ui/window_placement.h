@@ -7,11 +7,15 @@
 
 class QWidget;
 
+namespace pelarion::ui {
+
 // The window manager's frame around a shown window (zero where it draws none). A window that has not
 // been shown yet has no frame; its outer size is foreseen with the frame of a window already shown.
-QMargins FrameMargins(const QWidget* shownWindow);
+QMargins frameMargins(const QWidget* shownWindow);
 
 // The outer top-left corner that centres a window of the given outer size over an area:
 // left = area's left + (area's width - window's width) / 2, and the same for the top. Halves are
 // rounded down; the result is not kept within any screen.
-QPoint CentredOver(const QRect& area, const QSize& outerSize);
+QPoint centredOver(const QRect& area, const QSize& outerSize);
+
+} // namespace pelarion::ui

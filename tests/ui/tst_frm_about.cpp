@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using pelarion::ui::frmAbout;
+
 class TstFrmAbout : public QObject {
     Q_OBJECT
 
@@ -88,13 +90,13 @@ void TstFrmAbout::centredOver() {
     QFETCH(QRect, area);
     QFETCH(QSize, outer);
     QFETCH(QPoint, expected);
-    QCOMPARE(CentredOver(area, outer), expected);
+    QCOMPARE(pelarion::ui::centredOver(area, outer), expected);
 }
 
 void TstFrmAbout::window() {
     QPointer<frmAbout> box = Open();
     QCOMPARE(box->windowTitle(), QStringLiteral("About Pelarion"));
-    QCOMPARE(box->size(), pelarion::TwipsSize(4545, 3465, pelarion::LogicalDpi(box)));
+    QCOMPARE(box->size(), pelarion::ui::twipsSize(4545, 3465, pelarion::ui::logicalDpi(box)));
     QCOMPARE(box->minimumSize(), box->maximumSize());
     const Qt::WindowFlags flags = box->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -134,10 +136,10 @@ void TstFrmAbout::controls() {
     QFETCH(QString, text);
     QFETCH(double, points);
     QPointer<frmAbout> box = Open();
-    const double dpi = pelarion::LogicalDpi(box);
+    const double dpi = pelarion::ui::logicalDpi(box);
     QWidget* control = Child(box, name);
     QVERIFY(control != nullptr);
-    const QRect designed = pelarion::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi);
+    const QRect designed = pelarion::ui::twipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi);
     // Labels that size themselves keep their left and top edges.
     QCOMPARE(control->pos(), designed.topLeft());
     QCOMPARE(control->size(), sizedToText ? control->sizeHint() : designed.size());
@@ -190,7 +192,8 @@ void TstFrmAbout::programPicture() {
     const QPixmap shown = bild1->pixmap();
     QVERIFY(!shown.isNull());
     QCOMPARE(bild1->size(), shown.deviceIndependentSize().toSize());
-    QCOMPARE(bild1->pos(), pelarion::TwipsRect(240, 240, 480, 480, pelarion::LogicalDpi(box)).topLeft());
+    QCOMPARE(bild1->pos(),
+             pelarion::ui::twipsRect(240, 240, 480, 480, pelarion::ui::logicalDpi(box)).topLeft());
     const QImage programIcon(QStringLiteral(":/pelarion/pelarion.png"));
     QVERIFY(!programIcon.isNull());
     QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
@@ -217,7 +220,7 @@ void TstFrmAbout::placedOverMainWindow() {
     const QRect mainFrame = m_main->frameGeometry();
     QPointer<frmAbout> box = Open();
     const QRect boxFrame = box->frameGeometry();
-    QCOMPARE(boxFrame.topLeft(), CentredOver(mainFrame, boxFrame.size()));
+    QCOMPARE(boxFrame.topLeft(), pelarion::ui::centredOver(mainFrame, boxFrame.size()));
     QVERIFY(qAbs(boxFrame.center().x() - mainFrame.center().x()) <= 1);
     QVERIFY(qAbs(boxFrame.center().y() - mainFrame.center().y()) <= 1);
     box->close();

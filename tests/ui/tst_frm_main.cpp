@@ -39,11 +39,14 @@
 #include <memory>
 
 using pelarion::test::MessageBoxCloser;
+using pelarion::ui::frmAbout;
+using pelarion::ui::frmMain;
+using pelarion::ui::frmSel;
 
 namespace {
 
 QSize Twips(const QWidget& widget, double across, double down) {
-    return {pelarion::TwipsToPixelsX(widget, across), pelarion::TwipsToPixelsY(widget, down)};
+    return {pelarion::ui::twipsToPixelsX(widget, across), pelarion::ui::twipsToPixelsY(widget, down)};
 }
 
 // The CR LF of the result text as the text box holds it.
@@ -244,8 +247,8 @@ void tst_frm_main::twipsToPixels() {
     QFETCH(double, twips);
     QFETCH(double, dotsPerInch);
     QFETCH(int, pixels);
-    QCOMPARE(pelarion::TwipsToPixels(twips, dotsPerInch), pixels);
-    QVERIFY(qAbs(pelarion::PixelsToTwips(pixels, dotsPerInch) - twips) <= 0.5 * 1440.0 / dotsPerInch);
+    QCOMPARE(pelarion::ui::twipsToPixels(twips, dotsPerInch), pixels);
+    QVERIFY(qAbs(pelarion::ui::pixelsToTwips(pixels, dotsPerInch) - twips) <= 0.5 * 1440.0 / dotsPerInch);
 }
 
 void tst_frm_main::loadsWithItsLook() {

@@ -29,6 +29,13 @@
 #include <string>
 #include <vector>
 
+using pelarion::ui::DirList;
+using pelarion::ui::Drive;
+using pelarion::ui::DriveList;
+using pelarion::ui::FileList;
+using pelarion::ui::frmSel;
+using pelarion::ui::MountedVolume;
+
 namespace {
 
 // Clicks OK in every message box that comes up while it lives, and records what each one said.
@@ -291,10 +298,10 @@ void TstFrmSel::naturalOrder_data() {
 void TstFrmSel::naturalOrder() {
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
-    SortNaturally(names);
+    pelarion::ui::sortNaturally(names);
     QCOMPARE(names, expected);
     std::reverse(names.begin(), names.end());
-    SortNaturally(names);
+    pelarion::ui::sortNaturally(names);
     QCOMPARE(names, expected);
 }
 
@@ -345,8 +352,8 @@ void TstFrmSel::browsableDrives() {
         volumes.append({parts[0], parts[1].toLatin1(), parts[2]});
     }
     QStringList texts;
-    for (const Drive& drive : BrowsableDrives(volumes, homeRoot)) {
-        texts.append(DriveText(drive));
+    for (const Drive& drive : pelarion::ui::browsableDrives(volumes, homeRoot)) {
+        texts.append(pelarion::ui::driveText(drive));
     }
     QCOMPARE(texts, expected);
 }
@@ -370,7 +377,7 @@ void TstFrmSel::driveRootOf() {
     QFETCH(QString, path);
     QFETCH(QString, root);
     const QList<Drive> drives{{"/", ""}, {"/home", "home"}, {"/media/ann/STICK", "STICK"}};
-    QCOMPARE(DriveRootOf(path, drives), root);
+    QCOMPARE(pelarion::ui::driveRootOf(path, drives), root);
 }
 
 void TstFrmSel::joinPath_data() {
@@ -392,7 +399,7 @@ void TstFrmSel::joinPath() {
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, expected);
-    QCOMPARE(JoinPath(folder, name), QDir::toNativeSeparators(expected));
+    QCOMPARE(pelarion::ui::joinPath(folder, name), QDir::toNativeSeparators(expected));
 }
 
 // ---- The window ----
@@ -411,12 +418,12 @@ void TstFrmSel::layout() {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
     QPointer<frmSel> dialog = Open();
-    const double dpi = pelarion::LogicalDpi(dialog);
-    QCOMPARE(dialog->size(), pelarion::TwipsSize(7965, 4830, dpi));
+    const double dpi = pelarion::ui::logicalDpi(dialog);
+    QCOMPARE(dialog->size(), pelarion::ui::twipsSize(7965, 4830, dpi));
     auto* control = dialog->findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
     QCOMPARE(control->geometry(),
-             pelarion::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
+             pelarion::ui::twipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
     dialog->close();
 }
 

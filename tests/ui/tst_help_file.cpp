@@ -86,7 +86,7 @@ void tst_help_file::findHelpFile() {
     QVERIFY(QDir::setCurrent(root.path()));
     appFolder.replace(QStringLiteral("{root}"), root.path());
 
-    QCOMPARE(pelarion::FindHelpFile(appFolder), expected.isEmpty() ? QString() : root.filePath(expected));
+    QCOMPARE(pelarion::ui::findHelpFile(appFolder), expected.isEmpty() ? QString() : root.filePath(expected));
 }
 
 PELARION_UI_TEST_MAIN(tst_help_file)

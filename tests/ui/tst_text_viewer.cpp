@@ -147,7 +147,7 @@ void tst_text_viewer::reportsFailure() {
 
     QObject context;
     int failures = 0;
-    QCOMPARE(pelarion::OpenInTextViewer(m_helpFile, &context, [&] { ++failures; }), started);
+    QCOMPARE(pelarion::ui::openInTextViewer(m_helpFile, &context, [&] { ++failures; }), started);
     QCOMPARE(failures, 0); // never from within the call
     QCOMPARE(context.findChildren<QProcess*>().size(), started ? 1 : 0);
 
@@ -185,7 +185,7 @@ void tst_text_viewer::contextGoneWhileOpenerRuns() {
 
     std::unique_ptr<QObject> context = widget ? std::make_unique<QWidget>() : std::make_unique<QObject>();
     int failures = 0;
-    QVERIFY(pelarion::OpenInTextViewer(m_helpFile, context.get(), [&] { ++failures; }));
+    QVERIFY(pelarion::ui::openInTextViewer(m_helpFile, context.get(), [&] { ++failures; }));
     QTRY_COMPARE(ReadRun(OpenerIn(m_openerFolder->path())).size(), 3);
     const qint64 pid = ReadRun(OpenerIn(m_openerFolder->path()))[0].toLongLong();
     QVERIFY(!Gone(pid));
@@ -200,7 +200,7 @@ void tst_text_viewer::contextGoneBeforeReport() {
     Prepare("#!/bin/sh", "exit 0", QStringLiteral("{empty}"));
     auto context = std::make_unique<QObject>();
     int failures = 0;
-    QVERIFY(!pelarion::OpenInTextViewer(m_helpFile, context.get(), [&] { ++failures; }));
+    QVERIFY(!pelarion::ui::openInTextViewer(m_helpFile, context.get(), [&] { ++failures; }));
     context.reset();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(failures, 0);
@@ -219,7 +219,7 @@ void tst_text_viewer::detached() {
     // Exits with an error, which the one-argument form does not hear of.
     Prepare("#!/bin/sh", "exit 3", path);
 
-    QCOMPARE(pelarion::OpenInTextViewer(m_helpFile), started);
+    QCOMPARE(pelarion::ui::openInTextViewer(m_helpFile), started);
     if (started) {
         QTRY_COMPARE(ReadRun(OpenerIn(m_openerFolder->path())).value(1),
                      QDir(m_currentFolder->path()).filePath(m_helpFile));

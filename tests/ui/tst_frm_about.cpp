@@ -1,5 +1,6 @@
 #include "frm_about.h"
 #include "twips.h"
+#include "ui_test_main.h"
 #include "window_placement.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 
 using pelarion::ui::frmAbout;
 
-class TstFrmAbout : public QObject {
+class tst_frm_about : public QObject {
     Q_OBJECT
 
 private slots:
@@ -49,14 +50,14 @@ private:
     std::unique_ptr<QMainWindow> m_main;
 };
 
-void TstFrmAbout::init() {
+void tst_frm_about::init() {
     m_main = std::make_unique<QMainWindow>();
     m_main->setGeometry(100, 80, 640, 480);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 }
 
-void TstFrmAbout::cleanup() {
+void tst_frm_about::cleanup() {
     DeleteClosedWindows();
     // A box that was closed has deleted itself.
     const auto leftOver = m_main->findChildren<frmAbout*>();
@@ -67,14 +68,14 @@ void TstFrmAbout::cleanup() {
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-frmAbout* TstFrmAbout::Open() {
+frmAbout* tst_frm_about::Open() {
     auto* box = new frmAbout(m_main.get());
     box->show();
     [&] { QVERIFY(QTest::qWaitForWindowExposed(box)); }();
     return box;
 }
 
-void TstFrmAbout::centredOver_data() {
+void tst_frm_about::centredOver_data() {
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QSize>("outer");
     QTest::addColumn<QPoint>("expected");
@@ -86,14 +87,14 @@ void TstFrmAbout::centredOver_data() {
     QTest::newRow("box larger") << QRect(300, 300, 200, 150) << QSize(303, 231) << QPoint(248, 259);
 }
 
-void TstFrmAbout::centredOver() {
+void tst_frm_about::centredOver() {
     QFETCH(QRect, area);
     QFETCH(QSize, outer);
     QFETCH(QPoint, expected);
     QCOMPARE(pelarion::ui::centredOver(area, outer), expected);
 }
 
-void TstFrmAbout::window() {
+void tst_frm_about::window() {
     QPointer<frmAbout> box = Open();
     QCOMPARE(box->windowTitle(), QStringLiteral("About Pelarion"));
     QCOMPARE(box->size(), pelarion::ui::twipsSize(4545, 3465, pelarion::ui::logicalDpi(box)));
@@ -111,7 +112,7 @@ void TstFrmAbout::window() {
     box->close();
 }
 
-void TstFrmAbout::controls_data() {
+void tst_frm_about::controls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("twips");
     QTest::addColumn<bool>("sizedToText");
@@ -129,7 +130,7 @@ void TstFrmAbout::controls_data() {
     QTest::newRow("cmdOK") << "cmdOK" << QRect(1440, 2640, 1575, 495) << false << "OK" << 8.25;
 }
 
-void TstFrmAbout::controls() {
+void tst_frm_about::controls() {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
     QFETCH(bool, sizedToText);
@@ -158,7 +159,7 @@ void TstFrmAbout::controls() {
     box->close();
 }
 
-void TstFrmAbout::ownIcon() {
+void tst_frm_about::ownIcon() {
     // A 32 x 32 picture in at most 16 colours, shown as the box's icon.
     const QImage picture(QStringLiteral(":/about-icon.png"));
     QCOMPARE(picture.size(), QSize(32, 32));
@@ -184,7 +185,7 @@ void TstFrmAbout::ownIcon() {
     box->close();
 }
 
-void TstFrmAbout::programPicture() {
+void tst_frm_about::programPicture() {
     // The picture box shows the program's icon and takes its size; it comes after OK in the focus order.
     QPointer<frmAbout> box = Open();
     auto* bild1 = box->findChild<QLabel*>(QStringLiteral("Bild1"));
@@ -202,7 +203,7 @@ void TstFrmAbout::programPicture() {
     box->close();
 }
 
-void TstFrmAbout::placedOverMainWindow_data() {
+void tst_frm_about::placedOverMainWindow_data() {
     QTest::addColumn<QRect>("mainWindow"); // geometry of the main window's inner area
     QTest::newRow("on the screen") << QRect(100, 80, 640, 480);
     QTest::newRow("odd sizes") << QRect(101, 79, 601, 443);
@@ -212,7 +213,7 @@ void TstFrmAbout::placedOverMainWindow_data() {
     QTest::newRow("smaller than the box") << QRect(300, 300, 200, 150);
 }
 
-void TstFrmAbout::placedOverMainWindow() {
+void tst_frm_about::placedOverMainWindow() {
     QFETCH(QRect, mainWindow);
     m_main->setGeometry(mainWindow);
     QCoreApplication::processEvents();
@@ -226,7 +227,7 @@ void TstFrmAbout::placedOverMainWindow() {
     box->close();
 }
 
-void TstFrmAbout::staysWhenMainWindowMoves() {
+void tst_frm_about::staysWhenMainWindowMoves() {
     QPointer<frmAbout> box = Open();
     const QPoint placed = box->pos();
     m_main->move(m_main->pos() + QPoint(150, 90));
@@ -239,7 +240,7 @@ void TstFrmAbout::staysWhenMainWindowMoves() {
     box->close();
 }
 
-void TstFrmAbout::withoutMainWindow() {
+void tst_frm_about::withoutMainWindow() {
     QPointer<frmAbout> box = new frmAbout();
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box));
@@ -250,7 +251,7 @@ void TstFrmAbout::withoutMainWindow() {
     QVERIFY(box.isNull());
 }
 
-void TstFrmAbout::keys_data() {
+void tst_frm_about::keys_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
@@ -263,7 +264,7 @@ void TstFrmAbout::keys_data() {
     QTest::newRow("Escape on the picture") << "Bild1" << int(Qt::Key_Escape) << false;
 }
 
-void TstFrmAbout::keys() {
+void tst_frm_about::keys() {
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(bool, closes);
@@ -284,7 +285,7 @@ void TstFrmAbout::keys() {
     }
 }
 
-void TstFrmAbout::okAndCloseButtonUnload() {
+void tst_frm_about::okAndCloseButtonUnload() {
     QPointer<frmAbout> box = Open();
     QTest::mouseClick(Child(box, QStringLiteral("cmdOK")), Qt::LeftButton);
     DeleteClosedWindows();
@@ -296,13 +297,6 @@ void TstFrmAbout::okAndCloseButtonUnload() {
     QVERIFY(box.isNull());
 }
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    TstFrmAbout test;
-    return QTest::qExec(&test, argc, argv);
-}
+PELARION_UI_TEST_MAIN(tst_frm_about)
 
 #include "tst_frm_about.moc"

@@ -4,9 +4,11 @@
 #include "file_list.h"
 #include "folder_listing.h"
 #include "frm_sel.h"
+#include "message_box_closer.h"
 #include "natural_sort.h"
 #include "recording_view.h"
 #include "twips.h"
+#include "ui_test_main.h"
 #include "wav_builder.h"
 
 #include <QApplication>
@@ -20,7 +22,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+using pelarion::test::MessageBoxCloser;
 using pelarion::ui::DirList;
 using pelarion::ui::Drive;
 using pelarion::ui::DriveList;
@@ -37,35 +39,6 @@ using pelarion::ui::frmSel;
 using pelarion::ui::MountedVolume;
 
 namespace {
-
-// Clicks OK in every message box that comes up while it lives, and records what each one said.
-class MessageBoxCloser : public QObject {
-public:
-    struct Box {
-        QString Title;
-        QString Text;
-        QMessageBox::Icon Icon;
-    };
-
-    MessageBoxCloser() {
-        connect(&m_timer, &QTimer::timeout, this, &MessageBoxCloser::CloseActive);
-        m_timer.start(10);
-    }
-
-    QList<Box> Seen;
-
-private:
-    void CloseActive() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        Seen.append({box->windowTitle(), box->text(), box->icon()});
-        box->button(QMessageBox::Ok)->click();
-    }
-
-    QTimer m_timer;
-};
 
 bool AnyDialogVisible() {
     const auto windows = QApplication::topLevelWidgets();
@@ -143,7 +116,7 @@ QString Canonical(const QString& path) {
 
 } // namespace
 
-class TstFrmSel : public QObject {
+class tst_frm_sel : public QObject {
     Q_OBJECT
 
 private slots:
@@ -214,7 +187,7 @@ private:
     std::unique_ptr<WatchingView> m_view;
 };
 
-void TstFrmSel::initTestCase() {
+void tst_frm_sel::initTestCase() {
     m_originalCurrent = QDir::currentPath();
     m_main = std::make_unique<QWidget>();
     m_main->setGeometry(40, 40, 400, 300);
@@ -222,7 +195,7 @@ void TstFrmSel::initTestCase() {
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 }
 
-void TstFrmSel::init() {
+void tst_frm_sel::init() {
     m_temp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_temp->isValid());
     m_root = Canonical(m_temp->path());
@@ -231,7 +204,7 @@ void TstFrmSel::init() {
     QVERIFY(QDir::setCurrent(m_root));
 }
 
-void TstFrmSel::cleanup() {
+void tst_frm_sel::cleanup() {
     DeleteClosedWindows();
     const auto leftOver = m_main->findChildren<frmSel*>();
     qDeleteAll(leftOver);
@@ -245,20 +218,20 @@ void TstFrmSel::cleanup() {
     QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{m_main.get()});
 }
 
-frmSel* TstFrmSel::Open() {
+frmSel* tst_frm_sel::Open() {
     auto* dialog = new frmSel(*m_state, *m_view, m_main.get());
     dialog->show();
     [&] { QVERIFY(QTest::qWaitForWindowExposed(dialog)); }();
     return dialog;
 }
 
-QString TstFrmSel::MakeFolder(const QString& relative) {
+QString tst_frm_sel::MakeFolder(const QString& relative) {
     const QString path = m_root + QLatin1Char('/') + relative;
     QDir().mkpath(path);
     return path;
 }
 
-QString TstFrmSel::WriteWav(const QString& folder, const QString& name) {
+QString tst_frm_sel::WriteWav(const QString& folder, const QString& name) {
     pelarion::test::WavBuilder wav;
     wav.Channels = 1;
     wav.Samples16({0, 1000, -2000, 0});
@@ -273,7 +246,7 @@ QString TstFrmSel::WriteWav(const QString& folder, const QString& name) {
 
 // ---- Helpers of the dialog ----
 
-void TstFrmSel::naturalOrder_data() {
+void tst_frm_sel::naturalOrder_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("numbers by value") << QStringList{"take10.wav", "take2.wav", "take1.wav"}
@@ -295,7 +268,7 @@ void TstFrmSel::naturalOrder_data() {
         << QStringList{"t1.wav", "t01.wav"} << QStringList{"t01.wav", "t1.wav"};
 }
 
-void TstFrmSel::naturalOrder() {
+void tst_frm_sel::naturalOrder() {
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
     pelarion::ui::sortNaturally(names);
@@ -305,7 +278,7 @@ void TstFrmSel::naturalOrder() {
     QCOMPARE(names, expected);
 }
 
-void TstFrmSel::browsableDrives_data() {
+void tst_frm_sel::browsableDrives_data() {
     QTest::addColumn<QStringList>("mounts"); // root|type|name
     QTest::addColumn<QString>("homeRoot");
     QTest::addColumn<QStringList>("expected");
@@ -342,7 +315,7 @@ void TstFrmSel::browsableDrives_data() {
     QTest::newRow("root offered even if not reported") << QStringList{} << "/" << QStringList{"/"};
 }
 
-void TstFrmSel::browsableDrives() {
+void tst_frm_sel::browsableDrives() {
     QFETCH(QStringList, mounts);
     QFETCH(QString, homeRoot);
     QFETCH(QStringList, expected);
@@ -358,7 +331,7 @@ void TstFrmSel::browsableDrives() {
     QCOMPARE(texts, expected);
 }
 
-void TstFrmSel::driveRootOf_data() {
+void tst_frm_sel::driveRootOf_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("root");
     QTest::newRow("deepest root wins") << "/home/ann/sounds"
@@ -373,14 +346,14 @@ void TstFrmSel::driveRootOf_data() {
                               << "/";
 }
 
-void TstFrmSel::driveRootOf() {
+void tst_frm_sel::driveRootOf() {
     QFETCH(QString, path);
     QFETCH(QString, root);
     const QList<Drive> drives{{"/", ""}, {"/home", "home"}, {"/media/ann/STICK", "STICK"}};
     QCOMPARE(pelarion::ui::driveRootOf(path, drives), root);
 }
 
-void TstFrmSel::joinPath_data() {
+void tst_frm_sel::joinPath_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
@@ -395,7 +368,7 @@ void TstFrmSel::joinPath_data() {
                                            << "/srv/sounds/a.wav";
 }
 
-void TstFrmSel::joinPath() {
+void tst_frm_sel::joinPath() {
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, expected);
@@ -404,7 +377,7 @@ void TstFrmSel::joinPath() {
 
 // ---- The window ----
 
-void TstFrmSel::layout_data() {
+void tst_frm_sel::layout_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("twips");
     QTest::newRow("cmdDisp") << "cmdDisp" << QRect(120, 4200, 1575, 495);
@@ -414,7 +387,7 @@ void TstFrmSel::layout_data() {
     QTest::newRow("File1") << "File1" << QRect(3600, 120, 4215, 4515);
 }
 
-void TstFrmSel::layout() {
+void tst_frm_sel::layout() {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
     QPointer<frmSel> dialog = Open();
@@ -427,7 +400,7 @@ void TstFrmSel::layout() {
     dialog->close();
 }
 
-void TstFrmSel::frameCaptionAndFont() {
+void tst_frm_sel::frameCaptionAndFont() {
     QPointer<frmSel> dialog = Open();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Select WAV-file"));
     QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
@@ -446,7 +419,7 @@ void TstFrmSel::frameCaptionAndFont() {
     dialog->close();
 }
 
-void TstFrmSel::centredOnScreen() {
+void tst_frm_sel::centredOnScreen() {
     QPointer<frmSel> dialog = Open();
     const QRect screen = dialog->screen()->availableGeometry();
     const QPoint offset = dialog->frameGeometry().center() - screen.center();
@@ -455,7 +428,7 @@ void TstFrmSel::centredOnScreen() {
     dialog->close();
 }
 
-void TstFrmSel::focusAndTabOrder() {
+void tst_frm_sel::focusAndTabOrder() {
     WriteWav(m_root, QStringLiteral("a.wav"));
     QPointer<frmSel> dialog = Open();
     dialog->activateWindow();
@@ -470,7 +443,7 @@ void TstFrmSel::focusAndTabOrder() {
     dialog->close();
 }
 
-void TstFrmSel::escapeDoesNothingEnterPressesOk() {
+void tst_frm_sel::escapeDoesNothingEnterPressesOk() {
     WriteWav(m_root, QStringLiteral("a.wav"));
     m_state->LastFileIndex = 3;
     MessageBoxCloser closer;
@@ -489,14 +462,14 @@ void TstFrmSel::escapeDoesNothingEnterPressesOk() {
     // Enter on OK with nothing selected: OK's message box, and the dialog stays.
     Button(dialog, "cmdDisp")->setFocus();
     QTest::keyClick(Button(dialog, "cmdDisp"), Qt::Key_Return);
-    QCOMPARE(closer.Seen.size(), 1);
+    QCOMPARE(closer.Boxes().size(), 1);
     QVERIFY(dialog->isVisible());
     dialog->close();
 }
 
 // ---- The lists ----
 
-void TstFrmSel::fileListShowsVisibleWavFilesInNaturalOrder() {
+void tst_frm_sel::fileListShowsVisibleWavFilesInNaturalOrder() {
     for (const char* name :
          {"take10.Wav", "a.wav", "B.WAV", "take2.wav", ".hidden.wav", "notes.txt", "song.wav.bak", "wav"}) {
         WriteWav(m_root, QString::fromLatin1(name));
@@ -527,7 +500,7 @@ void TstFrmSel::fileListShowsVisibleWavFilesInNaturalOrder() {
     dialog->close();
 }
 
-void TstFrmSel::firstOpeningUsesAppFolderUntilARun() {
+void tst_frm_sel::firstOpeningUsesAppFolderUntilARun() {
     const QString app = MakeFolder(QStringLiteral("app"));
     const QString other = MakeFolder(QStringLiteral("app/other"));
     const QString elsewhere = MakeFolder(QStringLiteral("elsewhere"));
@@ -577,7 +550,7 @@ void TstFrmSel::firstOpeningUsesAppFolderUntilARun() {
     dialog->close();
 }
 
-void TstFrmSel::choosingADriveMovesTheLists() {
+void tst_frm_sel::choosingADriveMovesTheLists() {
     const QString start = MakeFolder(QStringLiteral("start"));
     const QString volume = MakeFolder(QStringLiteral("volume"));
     const QString sub = MakeFolder(QStringLiteral("volume/sub"));
@@ -610,7 +583,7 @@ void TstFrmSel::choosingADriveMovesTheLists() {
     dialog->close();
 }
 
-void TstFrmSel::driveNotReadyLeavesDialogUsable() {
+void tst_frm_sel::driveNotReadyLeavesDialogUsable() {
     WriteWav(m_root, QStringLiteral("a.wav"));
     const QString missing = m_root + QStringLiteral("/unplugged");
     MessageBoxCloser closer;
@@ -620,10 +593,10 @@ void TstFrmSel::driveNotReadyLeavesDialogUsable() {
     drive1->addDrive({missing, QStringLiteral("STICK")});
 
     drive1->setCurrentIndex(drive1->findData(missing));
-    QCOMPARE(closer.Seen.size(), 1);
-    QCOMPARE(closer.Seen[0].Icon, QMessageBox::Warning);
-    QVERIFY2(closer.Seen[0].Text.contains(QDir::toNativeSeparators(missing)),
-             qPrintable(closer.Seen[0].Text));
+    QCOMPARE(closer.Boxes().size(), 1);
+    QCOMPARE(closer.Boxes()[0].Icon, QMessageBox::Warning);
+    QVERIFY2(closer.Boxes()[0].Text.contains(QDir::toNativeSeparators(missing)),
+             qPrintable(closer.Boxes()[0].Text));
     QCOMPARE(drive1->drive(), before);
     QCOMPARE(Dir1(dialog)->path(), m_root);
     QCOMPARE(QDir::currentPath(), m_root);
@@ -634,7 +607,7 @@ void TstFrmSel::driveNotReadyLeavesDialogUsable() {
     QCOMPARE(m_state->SelectedFiles, Paths({m_root + QStringLiteral("/a.wav")}));
 }
 
-void TstFrmSel::folderThatCannotBeRead() {
+void tst_frm_sel::folderThatCannotBeRead() {
     WriteWav(m_root, QStringLiteral("a.wav"));
     const QString gone = MakeFolder(QStringLiteral("gone"));
     MessageBoxCloser closer;
@@ -642,9 +615,10 @@ void TstFrmSel::folderThatCannotBeRead() {
     QVERIFY(QDir(gone).removeRecursively());
 
     OpenFolderEntry(Dir1(dialog), QStringLiteral("gone"));
-    QCOMPARE(closer.Seen.size(), 1);
-    QCOMPARE(closer.Seen[0].Icon, QMessageBox::Warning);
-    QVERIFY2(closer.Seen[0].Text.contains(QDir::toNativeSeparators(gone)), qPrintable(closer.Seen[0].Text));
+    QCOMPARE(closer.Boxes().size(), 1);
+    QCOMPARE(closer.Boxes()[0].Icon, QMessageBox::Warning);
+    QVERIFY2(closer.Boxes()[0].Text.contains(QDir::toNativeSeparators(gone)),
+             qPrintable(closer.Boxes()[0].Text));
     QCOMPARE(Dir1(dialog)->path(), m_root);
     QCOMPARE(Names(File1(dialog)), QStringList{"a.wav"});
     QCOMPARE(QDir::currentPath(), m_root);
@@ -652,18 +626,18 @@ void TstFrmSel::folderThatCannotBeRead() {
     dialog->close();
 }
 
-void TstFrmSel::appFolderThatCannotBeRead() {
+void tst_frm_sel::appFolderThatCannotBeRead() {
     m_state->AppFolder = QFile::encodeName(m_root + QStringLiteral("/moved")).toStdString();
     m_state->FirstOpen = true;
     MessageBoxCloser closer;
     QPointer<frmSel> dialog = Open();
-    QCOMPARE(closer.Seen.size(), 1);
+    QCOMPARE(closer.Boxes().size(), 1);
     QCOMPARE(Dir1(dialog)->path(), m_root);
     QCOMPARE(QDir::currentPath(), m_root);
     dialog->close();
 }
 
-void TstFrmSel::vanishedCurrentFolder() {
+void tst_frm_sel::vanishedCurrentFolder() {
     // The folder last shown has been deleted since: a new dialog opens where it can.
     const QString gone = MakeFolder(QStringLiteral("gone"));
     QVERIFY(QDir::setCurrent(gone));
@@ -679,7 +653,7 @@ void TstFrmSel::vanishedCurrentFolder() {
 
 // ---- OK, double-click, Cancel ----
 
-void TstFrmSel::okAnalysesSelectionInListOrder_data() {
+void tst_frm_sel::okAnalysesSelectionInListOrder_data() {
     // Clicks on the file list [a, b, c9, c10]: "2" a click on row 2, "S2" with Shift, "C2" with Ctrl,
     // "Down" Shift and the arrow key.
     QTest::addColumn<QStringList>("clicks");
@@ -692,7 +666,7 @@ void TstFrmSel::okAnalysesSelectionInListOrder_data() {
                                      << QStringList{"b.wav", "c9.wav", "c10.wav"};
 }
 
-void TstFrmSel::okAnalysesSelectionInListOrder() {
+void tst_frm_sel::okAnalysesSelectionInListOrder() {
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, expected);
     for (const char* name : {"c10.wav", "b.wav", "a.wav", "c9.wav"}) {
@@ -734,7 +708,7 @@ void TstFrmSel::okAnalysesSelectionInListOrder() {
     QVERIFY(dialog.isNull());
 }
 
-void TstFrmSel::enterInFileListPressesOk() {
+void tst_frm_sel::enterInFileListPressesOk() {
     WriteWav(m_root, QStringLiteral("a.wav"));
     WriteWav(m_root, QStringLiteral("b.wav"));
     QPointer<frmSel> dialog = Open();
@@ -745,7 +719,7 @@ void TstFrmSel::enterInFileListPressesOk() {
     QVERIFY(!dialog->isVisible());
 }
 
-void TstFrmSel::doubleClickAnalysesThatFileAlone() {
+void tst_frm_sel::doubleClickAnalysesThatFileAlone() {
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
         WriteWav(m_root, QString::fromLatin1(name));
     }
@@ -761,7 +735,7 @@ void TstFrmSel::doubleClickAnalysesThatFileAlone() {
     QVERIFY(dialog.isNull());
 }
 
-void TstFrmSel::okWithNothingSelected_data() {
+void tst_frm_sel::okWithNothingSelected_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("clicks"); // rows clicked with Ctrl
     QTest::newRow("empty file list") << QStringList{} << QStringList{};
@@ -769,7 +743,7 @@ void TstFrmSel::okWithNothingSelected_data() {
     QTest::newRow("selected and deselected") << QStringList{"a.wav", "b.wav"} << QStringList{"1", "1"};
 }
 
-void TstFrmSel::okWithNothingSelected() {
+void tst_frm_sel::okWithNothingSelected() {
     QFETCH(QStringList, files);
     QFETCH(QStringList, clicks);
     for (const QString& name : files) {
@@ -785,10 +759,10 @@ void TstFrmSel::okWithNothingSelected() {
     }
 
     QTest::mouseClick(Button(dialog, "cmdDisp"), Qt::LeftButton);
-    QCOMPARE(closer.Seen.size(), 1);
-    QCOMPARE(closer.Seen[0].Title, QStringLiteral("Message"));
-    QCOMPARE(closer.Seen[0].Text, QStringLiteral("You must at least select 1 valid file!"));
-    QCOMPARE(closer.Seen[0].Icon, QMessageBox::Information);
+    QCOMPARE(closer.Boxes().size(), 1);
+    QCOMPARE(closer.Boxes()[0].Title, QStringLiteral("Message"));
+    QCOMPARE(closer.Boxes()[0].Text, QStringLiteral("You must at least select 1 valid file!"));
+    QCOMPARE(closer.Boxes()[0].Icon, QMessageBox::Information);
 
     QVERIFY(dialog->isVisible());
     QCOMPARE(Names(File1(dialog)), files);
@@ -800,7 +774,7 @@ void TstFrmSel::okWithNothingSelected() {
     dialog->close();
 }
 
-void TstFrmSel::runOfTwoAfterRunOfFive() {
+void tst_frm_sel::runOfTwoAfterRunOfFive() {
     for (const char* name : {"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"}) {
         WriteWav(m_root, QString::fromLatin1(name));
     }
@@ -823,14 +797,14 @@ void TstFrmSel::runOfTwoAfterRunOfFive() {
     QVERIFY(!result.contains(QStringLiteral("5.wav")));
 }
 
-void TstFrmSel::cancelAndCloseButton_data() {
+void tst_frm_sel::cancelAndCloseButton_data() {
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<int>("lastFileIndex");
     QTest::newRow("Cancel") << true << 0;
     QTest::newRow("close button") << false << 2;
 }
 
-void TstFrmSel::cancelAndCloseButton() {
+void tst_frm_sel::cancelAndCloseButton() {
     QFETCH(bool, cancel);
     QFETCH(int, lastFileIndex);
     WriteWav(m_root, QStringLiteral("a.wav"));
@@ -852,13 +826,6 @@ void TstFrmSel::cancelAndCloseButton() {
     QVERIFY(dialog.isNull());
 }
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    TstFrmSel test;
-    return QTest::qExec(&test, argc, argv);
-}
+PELARION_UI_TEST_MAIN(tst_frm_sel)
 
 #include "tst_frm_sel.moc"

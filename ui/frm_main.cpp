@@ -38,9 +38,11 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace pelarion::ui {
 
@@ -225,7 +227,7 @@ void frmMain::Form_Resize() {
     // The window system holds the outer size at the minimum while the frame is dragged; a window found
     // smaller all the same is raised to it at once. A size of exactly the minimum stays.
     const QSize minimum =
-        (twipsToPixels(kMinimumWidth, kMinimumHeight) - frameExtra()).expandedTo(QSize(0, 0));
+        (twipsSizeOnScreen(kMinimumWidth, kMinimumHeight) - frameExtra()).expandedTo(QSize(0, 0));
     setMinimumSize(minimum);
     if (!isMaximized() && !isFullScreen() && (width() < minimum.width() || height() < minimum.height())) {
         resize(size().expandedTo(minimum));
@@ -246,6 +248,9 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 
 void frmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!m_pathsAfterExpose.isEmpty()) {
+        windowHandle()->installEventFilter(this);
+    }
     fitOpeningSize();
 }
 
@@ -282,11 +287,16 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == m_surface && event->type() == QEvent::Resize) {
         fitTextBox();
+    } else if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() &&
+               !m_pathsAfterExpose.isEmpty()) {
+        // The window paints itself as it handles this event; the run starts after that.
+        windowHandle()->removeEventFilter(this);
+        analyzeLater(std::exchange(m_pathsAfterExpose, {}));
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-QSize frmMain::twipsToPixels(double across, double down) const {
+QSize frmMain::twipsSizeOnScreen(double across, double down) const {
     return {twipsToPixelsX(*this, across), twipsToPixelsY(*this, down)};
 }
 
@@ -295,7 +305,7 @@ QSize frmMain::frameExtra() const {
 }
 
 void frmMain::applyOpeningSize() {
-    const QSize outer = twipsToPixels(kOpeningWidth, kOpeningHeight);
+    const QSize outer = twipsSizeOnScreen(kOpeningWidth, kOpeningHeight);
     resize((outer - frameExtra()).expandedTo(QSize(1, 1)));
     m_openingSize = size();
     centreOnScreen();
@@ -431,7 +441,16 @@ void frmMain::dropEvent(QDropEvent* event) {
 }
 
 void frmMain::analyzeLater(const QStringList& paths) {
-    QTimer::singleShot(0, this, [this, paths] { analyzeFiles(paths); });
+    // A run keeps the event loop waiting, so it starts only once the window is on the screen: before, its
+    // paints would go nowhere and the window would stay blank until the run is over.
+    if (windowHandle() != nullptr && windowHandle()->isExposed()) {
+        QTimer::singleShot(0, this, [this, paths] { analyzeFiles(paths); });
+        return;
+    }
+    m_pathsAfterExpose = paths;
+    if (windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
+    }
 }
 
 void frmMain::mnuExit_Click() {

@@ -79,7 +79,7 @@ private:
     void Form_Unload();
 
     // Sizes in twips (across, down) in pixels on the window's screen.
-    QSize twipsToPixels(double across, double down) const;
+    QSize twipsSizeOnScreen(double across, double down) const;
     // What the window frame (borders and caption bar) adds to the window's own size; zero until the
     // window system has told it.
     QSize frameExtra() const;
@@ -110,6 +110,9 @@ private:
     QAction* mnuAbout = nullptr;
 
     QProgressBar* m_progress = nullptr;
+
+    // Files to analyse once the window is first on the screen.
+    QStringList m_pathsAfterExpose;
 
     // What the result box shows of ResultText: the run and the bytes, so that a growing text only has
     // its new tail added.

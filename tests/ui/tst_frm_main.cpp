@@ -866,6 +866,20 @@ void tst_frm_main::argumentsStartARun() {
     QTRY_VERIFY(!m_state->ResultText.empty());
     QCOMPARE(m_state->SelectedFiles, (std::vector<std::string>{a, (files.Path() / "missing.wav").string()}));
     QVERIFY(m_state->ResultText.find("Cannot open the file: ") != std::string::npos);
+
+    // At the program's start the window is not on the screen yet: the run waits for it, so that the
+    // window shows the report growing rather than staying blank until the run is over.
+    m_state->ResultText.clear();
+    {
+        frmMain starting(*m_state);
+        starting.analyzeLater({QStringLiteral("a.wav")});
+        QTest::qWait(50);
+        QVERIFY(m_state->ResultText.empty());
+        starting.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&starting));
+        QTRY_VERIFY(!m_state->ResultText.empty());
+        QCOMPARE(m_state->SelectedFiles, std::vector<std::string>{a});
+    }
     QDir::setCurrent(m_currentDir);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,18 +32,35 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {"16bit_stereo", SampleCoding::Signed16, 2},
-    {"8bit_mono", SampleCoding::Unsigned8, 1},
-    {"16bit_mono", SampleCoding::Signed16, 1},
-    {"8bit_stereo", SampleCoding::Unsigned8, 2},
+    {"16bit_stereo", SampleCoding::Signed16, 2}, {"8bit_mono", SampleCoding::Unsigned8, 1},
+    {"16bit_mono", SampleCoding::Signed16, 1},   {"8bit_stereo", SampleCoding::Unsigned8, 2},
+    {"16bit_6ch", SampleCoding::Signed16, 6},    {"24bit_stereo", SampleCoding::Signed24, 2},
+    {"24bit_mono", SampleCoding::Signed24, 1},   {"24bit_8ch", SampleCoding::Signed24, 8},
+    {"32bit_stereo", SampleCoding::Signed32, 2}, {"float32_stereo", SampleCoding::Float32, 2},
+    {"float32_mono", SampleCoding::Float32, 1},  {"float32_6ch", SampleCoding::Float32, 6},
+    {"float64_mono", SampleCoding::Float64, 1},  {"float64_stereo", SampleCoding::Float64, 2},
 };
 
-// Noise that reaches its extremes early, as recorded sound does.
-std::vector<std::uint8_t> Noise(std::size_t bytes) {
+bool IsFloat(SampleCoding coding) {
+    return coding == SampleCoding::Float32 || coding == SampleCoding::Float64;
+}
+
+// Noise that reaches its extremes early, as recorded sound does: random bytes for integers, random 16-bit
+// values scaled to -1 to 1 for floats (as a converted recording holds them).
+std::vector<std::uint8_t> Noise(std::size_t bytes, SampleCoding coding) {
     std::vector<std::uint8_t> data(bytes);
     std::mt19937_64 random(1);
-    for (auto& b : data) {
-        b = static_cast<std::uint8_t>(random());
+    if (!IsFloat(coding)) {
+        for (auto& b : data) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        return data;
+    }
+    const std::size_t width = pelarion::BytesPerSample(coding);
+    for (std::size_t i = 0; i + width <= bytes; i += width) {
+        const double value = static_cast<std::int16_t>(random()) / 32768.0;
+        const auto single = static_cast<float>(value);
+        std::memcpy(&data[i], width == 4 ? static_cast<const void*>(&single) : &value, width);
     }
     return data;
 }
@@ -61,13 +79,20 @@ std::vector<std::uint8_t> RisingRamp(std::size_t bytes) {
 
 // 256 KiB: stays in the level-2 cache, so the kernel's own speed shows.
 void Kernel(benchmark::State& state, SampleKernel kernel, Format format, bool ramp) {
-    const std::vector<std::uint8_t> data = ramp ? RisingRamp(256 * 1024) : Noise(256 * 1024);
+    const std::vector<std::uint8_t> data = ramp ? RisingRamp(256 * 1024) : Noise(256 * 1024, format.coding);
     const std::size_t frames = data.size() / (format.channels * pelarion::BytesPerSample(format.coding));
     for (auto _ : state) {
-        std::vector<pelarion::ChannelStats> stats(format.channels);
-        pelarion::CountFramesWith(kernel, data.data(), frames, format.channels, format.coding, 1,
-                                  stats.data());
-        benchmark::DoNotOptimize(stats.data());
+        if (IsFloat(format.coding)) {
+            std::vector<pelarion::FloatChannelStats> stats(format.channels);
+            pelarion::CountFloatFramesWith(kernel, data.data(), frames, format.channels, format.coding, 1,
+                                           stats.data());
+            benchmark::DoNotOptimize(stats.data());
+        } else {
+            std::vector<pelarion::ChannelStats> stats(format.channels);
+            pelarion::CountFramesWith(kernel, data.data(), frames, format.channels, format.coding, 1,
+                                      stats.data());
+            benchmark::DoNotOptimize(stats.data());
+        }
         benchmark::ClobberMemory();
     }
     const auto iterations = static_cast<std::int64_t>(state.iterations());
@@ -98,7 +123,7 @@ public:
         PutLE(bytes, static_cast<std::uint32_t>(36 + sampleBytes), 4);
         bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
         PutLE(bytes, 16, 4);
-        PutLE(bytes, 1, 2);
+        PutLE(bytes, IsFloat(format.coding) ? 3 : 1, 2); // PCM or IEEE float
         PutLE(bytes, channels, 2);
         PutLE(bytes, 44100, 4);
         PutLE(bytes, 44100 * channels * width, 4);
@@ -106,7 +131,7 @@ public:
         PutLE(bytes, 8 * width, 2);
         bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
         PutLE(bytes, static_cast<std::uint32_t>(sampleBytes), 4);
-        const std::vector<std::uint8_t> samples = Noise(sampleBytes);
+        const std::vector<std::uint8_t> samples = Noise(sampleBytes, format.coding);
         bytes.insert(bytes.end(), samples.begin(), samples.end());
         std::ofstream(path_, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

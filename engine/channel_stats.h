@@ -67,6 +67,69 @@ struct ChannelStats {
     friend bool operator==(const ChannelStats&, const ChannelStats&) = default;
 };
 
+// An exact sum of doubles and of their squares: a fixed-point number from 2^-1074 (the smallest double)
+// to beyond 2^2048 (the square of the largest), so the order of the additions never changes the total.
+class ExactSum {
+public:
+    // Adds a finite value.
+    void Add(double value);
+    // Adds value * value exactly; for values of at least 2^-537 in magnitude, whose squares reach the
+    // smallest double (smaller ones add their square rounded down to a multiple of 2^-1074).
+    void AddSquare(double value);
+    // The total as a long double (its 64 leading bits).
+    long double Total() const;
+
+    friend bool operator==(const ExactSum&, const ExactSum&) = default;
+
+private:
+    __extension__ using Magnitude = unsigned __int128;
+    // Two's complement; bit 0 weighs 2^-1074 and the sign bit 2^2125: room for 2^77 of the largest squares.
+    static constexpr int kWords = 50;
+    void AddScaled(Magnitude magnitude, int bit, bool negative);
+
+    std::uint64_t words_[kWords] = {};
+};
+
+// Floating-point sums follow one fixed order, so that every kernel gives the same bits (sums of integers
+// are exact and need none). The frames are taken in blocks of kFloatBlockFrames, counted from the file's
+// first frame. Within a block each channel deals its frames in turn to FloatLanes(channels) lanes (frame
+// n of the file to lane (n - 1) % lanes); a lane sums its values and, apart, their squares (each rounded
+// to double) in double, in frame order, from zero. At the end of a block the lanes are added pairwise
+// (lane 1 + lane 2, lane 3 + lane 4, ..., then those pairs the same way) and the result goes exactly into
+// the channel's totals. A vector of eight doubles then holds whole frames (up to eight channels) and each
+// of its lanes sums one lane of one channel. Samples of 2^480 and more in magnitude, whose squares could
+// overflow a lane, go exactly into the totals themselves; NaN and infinities are left out and counted.
+inline constexpr std::int64_t kFloatBlockFrames = 4096;
+inline constexpr std::size_t kMaxFloatLanes = 8;
+inline constexpr double kFloatLaneLimit = 0x1p480;
+constexpr std::size_t FloatLanes(std::size_t channels) {
+    return channels >= 1 && channels <= kMaxFloatLanes ? kMaxFloatLanes / channels : 1;
+}
+
+// The accumulators of one channel of floating-point samples. Values are compared exactly as stored.
+struct FloatChannelStats {
+    double MinValue = 0.0;
+    double MaxValue = 0.0;
+    std::int64_t MinFrame = 0;
+    std::int64_t MaxFrame = 0;
+    // The lanes of the block under way.
+    double LaneSums[kMaxFloatLanes] = {};
+    double LaneSquares[kMaxFloatLanes] = {};
+    // The closed blocks and the samples beyond the lanes' limit.
+    ExactSum Sum;
+    ExactSum SumSquares;
+    std::int64_t Finite = 0;
+    std::int64_t NonFinite = 0;
+
+    friend bool operator==(const FloatChannelStats&, const FloatChannelStats&) = default;
+};
+
+// Closes the block under way: its lanes (the first `lanes`) go into the totals and start again from zero.
+void CloseFloatBlock(FloatChannelStats& stats, std::size_t lanes);
+// The totals including the block under way, as CloseFloatBlock would leave them.
+ExactSum FloatSum(const FloatChannelStats& stats, std::size_t lanes);
+ExactSum FloatSumSquares(const FloatChannelStats& stats, std::size_t lanes);
+
 // The extremes rule of every counter: both tests for every sample, strict comparisons, so a later equal
 // value leaves the frame where the extreme was first reached.
 template <typename Stats, typename Value>
@@ -87,5 +150,9 @@ inline void TrackExtremes(Stats& s, Value v, std::int64_t position) {
 // figures.
 void CountFrames(const std::uint8_t* data, std::size_t frames, std::size_t channels, SampleCoding coding,
                  std::int64_t firstFrame, ChannelStats* stats);
+
+// CountFrames for IEEE float samples (SampleCoding::Float32 or Float64), in the order described above.
+void CountFloatFrames(const std::uint8_t* data, std::size_t frames, std::size_t channels, SampleCoding coding,
+                      std::int64_t firstFrame, FloatChannelStats* stats);
 
 } // namespace pelarion

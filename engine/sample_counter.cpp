@@ -1,6 +1,5 @@
 #include "sample_counter.h"
 
-#include <bit>
 #include <cmath>
 
 namespace pelarion {
@@ -39,28 +38,6 @@ void CountWide(const std::uint8_t* data, std::size_t frames, std::size_t channel
     }
 }
 
-template <typename Float>
-void CountFloat(const std::uint8_t* data, std::size_t frames, std::size_t channels, std::int64_t firstFrame,
-                FloatChannelStats* stats) {
-    using Bits = std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>;
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
-        for (std::size_t c = 0; c < channels; ++c) {
-            const double v = std::bit_cast<Float>(static_cast<Bits>(LittleEndian(data, sizeof(Float))));
-            data += sizeof(Float);
-            FloatChannelStats& s = stats[c];
-            if (!std::isfinite(v)) {
-                ++s.NonFinite;
-                continue;
-            }
-            TrackExtremes(s, v, position);
-            s.Sum += v;
-            s.SumSquares += static_cast<long double>(v) * v;
-            ++s.Finite;
-        }
-    }
-}
-
 } // namespace
 
 SampleCounter::SampleCounter(SampleCoding coding, std::size_t channels)
@@ -89,10 +66,8 @@ void SampleCounter::Count(const std::uint8_t* data, std::size_t frames) {
     const std::int64_t first = frames_ + 1;
     if (!narrow_.empty()) {
         CountFrames(data, frames, channels_, coding_, first, narrow_.data());
-    } else if (coding_ == SampleCoding::Float32) {
-        CountFloat<float>(data, frames, channels_, first, float_.data());
-    } else if (coding_ == SampleCoding::Float64) {
-        CountFloat<double>(data, frames, channels_, first, float_.data());
+    } else if (!float_.empty()) {
+        CountFloatFrames(data, frames, channels_, coding_, first, float_.data());
     } else {
         CountWide(data, frames, channels_, BytesPerSample(coding_), first, wide_.data());
     }
@@ -128,13 +103,16 @@ ScanResult SampleCounter::Result() const {
         } else {
             const FloatChannelStats& s = float_[c];
             const auto finite = static_cast<long double>(s.Finite);
-            // Both lie within the largest magnitude counted, so they fit a double.
+            const std::size_t lanes = FloatLanes(channels_);
+            // Both lie within the largest magnitude counted, so they fit a double; the sum of squares may
+            // not, so the division comes first, in long double.
             out = {s.MinValue,
                    s.MaxValue,
                    s.MinFrame,
                    s.MaxFrame,
-                   s.Finite > 0 ? static_cast<double>(s.Sum / finite) : 0.0,
-                   s.Finite > 0 ? static_cast<double>(std::sqrt(s.SumSquares / finite)) : 0.0,
+                   s.Finite > 0 ? static_cast<double>(FloatSum(s, lanes).Total() / finite) : 0.0,
+                   s.Finite > 0 ? static_cast<double>(std::sqrt(FloatSumSquares(s, lanes).Total() / finite))
+                                : 0.0,
                    s.NonFinite};
         }
     }

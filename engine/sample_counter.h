@@ -53,23 +53,10 @@ struct WideChannelStats {
     Sum256 SumSquares;
 };
 
-// The accumulators of one channel of floating-point samples. Values are compared exactly as stored; sums
-// are taken in frame order in long double, whose range holds the square of any double. NaN and
-// infinities are counted apart and left out of the extremes, the sums and the divisor.
-struct FloatChannelStats {
-    double MinValue = 0.0;
-    double MaxValue = 0.0;
-    std::int64_t MinFrame = 0;
-    std::int64_t MaxFrame = 0;
-    long double Sum = 0.0L;
-    long double SumSquares = 0.0L;
-    std::int64_t Finite = 0;
-    std::int64_t NonFinite = 0;
-};
-
 // Counts the interleaved samples of one file, block after block, with the accumulators its coding
-// needs: the sample kernels for integers of up to 32 bits, plain loops for wider integers and floating
-// point. Every path that delivers samples (mapped, read, decoded) counts through one of these.
+// needs: the sample kernels for integers of up to 32 bits and for floating point (FloatChannelStats, in the
+// order of channel_stats.h), a plain loop for wider integers. Every path that delivers samples (mapped, read,
+// decoded) counts through one of these.
 class SampleCounter {
 public:
     SampleCounter(SampleCoding coding, std::size_t channels);

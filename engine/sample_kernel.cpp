@@ -1,6 +1,9 @@
 #include "sample_kernel.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <type_traits>
 
 namespace pelarion {
 
@@ -25,16 +28,57 @@ std::int32_t DecodeSample(const std::uint8_t* p, SampleCoding coding) {
     }
 }
 
-detail::VectorKernel VectorKernelFor(SampleKernel kernel) {
+const detail::VectorKernels* VectorKernelsFor(SampleKernel kernel) {
     switch (kernel) {
 #ifdef PELARION_X86_KERNELS
     case SampleKernel::Avx2:
-        return detail::CountVectorsAvx2;
+        return &detail::kAvx2Kernels;
     case SampleKernel::Avx512:
-        return detail::CountVectorsAvx512;
+        return &detail::kAvx512Kernels;
 #endif
     default:
         return nullptr;
+    }
+}
+
+template <typename Float>
+void CountFloatReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
+                         std::int64_t firstFrame, FloatChannelStats* stats) {
+    using Bits = std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>;
+    const std::size_t lanes = FloatLanes(channels);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
+        const auto lane = static_cast<std::size_t>((position - 1) % static_cast<std::int64_t>(lanes));
+        for (std::size_t c = 0; c < channels; ++c) {
+            Bits bits = 0;
+            for (std::size_t i = sizeof(Float); i > 0; --i) {
+                bits = static_cast<Bits>(bits << 8 | data[i - 1]);
+            }
+            data += sizeof(Float);
+            const double v = std::bit_cast<Float>(bits);
+            FloatChannelStats& s = stats[c];
+            if (!std::isfinite(v)) {
+                ++s.NonFinite;
+                continue;
+            }
+            TrackExtremes(s, v, position);
+            ++s.Finite;
+            if (std::fabs(v) >= kFloatLaneLimit) {
+                s.Sum.Add(v);
+                s.SumSquares.AddSquare(v);
+            } else {
+                // Two statements, and the engine is built without contraction: the square is rounded
+                // before the addition, as in the vector kernels.
+                const double square = v * v;
+                s.LaneSums[lane] += v;
+                s.LaneSquares[lane] += square;
+            }
+        }
+        if (position % kFloatBlockFrames == 0) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                CloseFloatBlock(stats[c], lanes);
+            }
+        }
     }
 }
 
@@ -98,19 +142,27 @@ void CountFramesReference(const std::uint8_t* data, std::size_t frames, std::siz
     }
 }
 
+void CountFloatFramesReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
+                               SampleCoding coding, std::int64_t firstFrame, FloatChannelStats* stats) {
+    if (coding == SampleCoding::Float32) {
+        CountFloatReference<float>(data, frames, channels, firstFrame, stats);
+    } else {
+        CountFloatReference<double>(data, frames, channels, firstFrame, stats);
+    }
+}
+
 void CountFramesWith(SampleKernel kernel, const std::uint8_t* data, std::size_t frames, std::size_t channels,
                      SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats) {
     std::size_t done = 0;
-    const detail::VectorKernel vector = VectorKernelFor(kernel);
-    const bool narrow = coding == SampleCoding::Unsigned8 || coding == SampleCoding::Signed16;
-    if (vector != nullptr && narrow && (channels == 1 || channels == 2)) {
-        bool ready = true;
-        for (std::size_t c = 0; c < channels; ++c) {
-            ready = ready && stats[c].MinValue <= 0 && stats[c].MaxValue >= 0;
-        }
-        if (ready) {
-            done = vector(data, frames, channels, coding, firstFrame, stats);
-        }
+    const detail::VectorKernels* vector = VectorKernelsFor(kernel);
+    bool ready = vector != nullptr && channels >= 1 && channels <= detail::kMaxVectorChannels;
+    for (std::size_t c = 0; ready && c < channels; ++c) {
+        ready = stats[c].MinValue <= 0 && stats[c].MaxValue >= 0;
+    }
+    if (ready) {
+        const bool narrow = coding == SampleCoding::Unsigned8 || coding == SampleCoding::Signed16;
+        done = (narrow && channels <= 2 ? vector->Narrow : vector->Lanes)(data, frames, channels, coding,
+                                                                          firstFrame, stats);
     }
     if (done < frames) {
         CountFramesReference(data + done * channels * BytesPerSample(coding), frames - done, channels, coding,
@@ -118,9 +170,36 @@ void CountFramesWith(SampleKernel kernel, const std::uint8_t* data, std::size_t 
     }
 }
 
+void CountFloatFramesWith(SampleKernel kernel, const std::uint8_t* data, std::size_t frames,
+                          std::size_t channels, SampleCoding coding, std::int64_t firstFrame,
+                          FloatChannelStats* stats) {
+    const detail::VectorKernels* vector = VectorKernelsFor(kernel);
+    if (vector == nullptr || channels < 1 || channels > detail::kMaxVectorChannels) {
+        CountFloatFramesReference(data, frames, channels, coding, firstFrame, stats);
+        return;
+    }
+    const std::size_t frameBytes = channels * BytesPerSample(coding);
+    // The plain loop up to the next lane boundary, the vector kernel from there, the plain loop for the rest.
+    const auto lanes = static_cast<std::int64_t>(FloatLanes(channels));
+    const auto head = std::min(frames, static_cast<std::size_t>((lanes - (firstFrame - 1) % lanes) % lanes));
+    CountFloatFramesReference(data, head, channels, coding, firstFrame, stats);
+    std::size_t done = head;
+    done += vector->Float(data + done * frameBytes, frames - done, channels, coding,
+                          firstFrame + static_cast<std::int64_t>(done), stats);
+    if (done < frames) {
+        CountFloatFramesReference(data + done * frameBytes, frames - done, channels, coding,
+                                  firstFrame + static_cast<std::int64_t>(done), stats);
+    }
+}
+
 void CountFrames(const std::uint8_t* data, std::size_t frames, std::size_t channels, SampleCoding coding,
                  std::int64_t firstFrame, ChannelStats* stats) {
     CountFramesWith(ActiveKernel(), data, frames, channels, coding, firstFrame, stats);
+}
+
+void CountFloatFrames(const std::uint8_t* data, std::size_t frames, std::size_t channels, SampleCoding coding,
+                      std::int64_t firstFrame, FloatChannelStats* stats) {
+    CountFloatFramesWith(ActiveKernel(), data, frames, channels, coding, firstFrame, stats);
 }
 
 } // namespace pelarion

@@ -24,27 +24,43 @@ std::vector<SampleKernel> SupportedKernels();
 // The kernel CountFrames uses: the fastest one this processor runs.
 SampleKernel ActiveKernel();
 
-// CountFrames with the given kernel, which must be one of SupportedKernels().
+// CountFrames and CountFloatFrames with the given kernel, which must be one of SupportedKernels().
 void CountFramesWith(SampleKernel kernel, const std::uint8_t* data, std::size_t frames, std::size_t channels,
                      SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats);
+void CountFloatFramesWith(SampleKernel kernel, const std::uint8_t* data, std::size_t frames,
+                          std::size_t channels, SampleCoding coding, std::int64_t firstFrame,
+                          FloatChannelStats* stats);
 
-// The counting rule as a plain loop, one sample after another: the yardstick for the faster kernels.
+// The counting rules as plain loops, one sample after another: the yardsticks for the faster kernels.
 void CountFramesReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
                           SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats);
+void CountFloatFramesReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
+                               SampleCoding coding, std::int64_t firstFrame, FloatChannelStats* stats);
 
 namespace detail {
 
-// The vector kernels count 8-bit and 16-bit mono and stereo data. Each counts whole steps of two
-// vectors from the start of data and returns the frames it counted; the caller counts the rest.
-// They require MinValue <= 0 <= MaxValue in every channel (true from the zeroed start on).
+// The vector kernels. Each counts whole vectors from the start of data and returns the frames it counted;
+// the caller counts the rest. The integer kernels require MinValue <= 0 <= MaxValue in every channel (true
+// from the zeroed start on); the float kernels data that starts on a lane boundary, (firstFrame - 1) %
+// FloatLanes(channels) == 0.
 using VectorKernel = std::size_t (*)(const std::uint8_t* data, std::size_t frames, std::size_t channels,
                                      SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats);
+using FloatVectorKernel = std::size_t (*)(const std::uint8_t* data, std::size_t frames, std::size_t channels,
+                                          SampleCoding coding, std::int64_t firstFrame,
+                                          FloatChannelStats* stats);
+
+struct VectorKernels {
+    VectorKernel Narrow;     // 8-bit and 16-bit, mono and stereo
+    VectorKernel Lanes;      // 8-bit to 32-bit integers, 1 to 8 channels
+    FloatVectorKernel Float; // 32-bit and 64-bit floats, 1 to 8 channels
+};
+
+// The most channels the lane and float kernels count; more go to the plain loops.
+inline constexpr std::size_t kMaxVectorChannels = 8;
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-std::size_t CountVectorsAvx2(const std::uint8_t* data, std::size_t frames, std::size_t channels,
-                             SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats);
-std::size_t CountVectorsAvx512(const std::uint8_t* data, std::size_t frames, std::size_t channels,
-                               SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats);
+extern const VectorKernels kAvx2Kernels;
+extern const VectorKernels kAvx512Kernels;
 #define PELARION_X86_KERNELS 1
 #endif
 

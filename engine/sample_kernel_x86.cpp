@@ -57,9 +57,93 @@ struct Ops {
     PELARION_SIMD_OP std::uint64_t EqMask8(V a, V b) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
     }
+
+    // 32-bit lanes (sample_kernel_lanes.inc).
+    static constexpr std::size_t kLoad24Bytes = 32;
+    PELARION_SIMD_OP V Min32(V a, V b) { return _mm256_min_epi32(a, b); }
+    PELARION_SIMD_OP V Max32(V a, V b) { return _mm256_max_epi32(a, b); }
+    PELARION_SIMD_OP V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    PELARION_SIMD_OP V Sll32By8(V a) { return _mm256_slli_epi32(a, 8); }
+    PELARION_SIMD_OP V Sra32By16(V a) { return _mm256_srai_epi32(a, 16); }
+    // Signed products of the even 32-bit lanes, as 64-bit lanes.
+    PELARION_SIMD_OP V Mul32(V a, V b) { return _mm256_mul_epi32(a, b); }
+    PELARION_SIMD_OP V LoadU8To32(const std::uint8_t* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    PELARION_SIMD_OP V LoadS16To32(const std::uint8_t* p) {
+        return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // Eight 3-byte samples from 32 bytes: each half gets its 12 bytes, each sample the top three bytes of
+    // its lane, and an arithmetic shift extends the sign.
+    PELARION_SIMD_OP V LoadS24To32(const std::uint8_t* p) {
+        const V halves = _mm256_permutevar8x32_epi32(Load(p), _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+        const V top = _mm256_shuffle_epi8(halves, _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1,
+                                                                   9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6,
+                                                                   7, 8, -1, 9, 10, 11));
+        return _mm256_srai_epi32(top, 8);
+    }
+    PELARION_SIMD_OP std::uint64_t EqMask32(V a, V b) {
+        return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, b))));
+    }
+    PELARION_SIMD_OP bool AnyLess32(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpgt_epi32(b, a)) != 0; }
+
+    // Eight doubles, and masks of them.
+    struct D {
+        __m256d Low;
+        __m256d High;
+    };
+    using DMask = D;
+    PELARION_SIMD_OP D LoadF32ToD(const std::uint8_t* p) {
+        const __m256 x = _mm256_loadu_ps(reinterpret_cast<const float*>(p));
+        return {_mm256_cvtps_pd(_mm256_castps256_ps128(x)), _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1))};
+    }
+    PELARION_SIMD_OP D LoadF64ToD(const std::uint8_t* p) {
+        const auto* d = reinterpret_cast<const double*>(p);
+        return {_mm256_loadu_pd(d), _mm256_loadu_pd(d + 4)};
+    }
+    PELARION_SIMD_OP D LoadD(const double* p) { return {_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
+    PELARION_SIMD_OP void StoreD(double* p, D x) {
+        _mm256_storeu_pd(p, x.Low);
+        _mm256_storeu_pd(p + 4, x.High);
+    }
+    PELARION_SIMD_OP D ZeroD() { return {_mm256_setzero_pd(), _mm256_setzero_pd()}; }
+    PELARION_SIMD_OP D SetD(double x) { return {_mm256_set1_pd(x), _mm256_set1_pd(x)}; }
+    PELARION_SIMD_OP D AddD(D a, D b) { return {_mm256_add_pd(a.Low, b.Low), _mm256_add_pd(a.High, b.High)}; }
+    PELARION_SIMD_OP D MulD(D a, D b) { return {_mm256_mul_pd(a.Low, b.Low), _mm256_mul_pd(a.High, b.High)}; }
+    PELARION_SIMD_OP D MinD(D a, D b) { return {_mm256_min_pd(a.Low, b.Low), _mm256_min_pd(a.High, b.High)}; }
+    PELARION_SIMD_OP D MaxD(D a, D b) { return {_mm256_max_pd(a.Low, b.Low), _mm256_max_pd(a.High, b.High)}; }
+    PELARION_SIMD_OP DMask FirstLanesD(std::size_t n) {
+        const auto lane = [n](int i) { return static_cast<std::size_t>(i) < n ? -1 : 0; };
+        return {_mm256_castsi256_pd(_mm256_setr_epi64x(lane(0), lane(1), lane(2), lane(3))),
+                _mm256_castsi256_pd(_mm256_setr_epi64x(lane(4), lane(5), lane(6), lane(7)))};
+    }
+    PELARION_SIMD_OP D KeepD(D x, DMask m) {
+        return {_mm256_and_pd(x.Low, m.Low), _mm256_and_pd(x.High, m.High)};
+    }
+    PELARION_SIMD_OP DMask NoLanesD() { return ZeroD(); }
+    // Lanes that are NaN or infinite or at least limit in magnitude.
+    PELARION_SIMD_OP DMask OutsideD(D x, D limit) {
+        const __m256d sign = _mm256_set1_pd(-0.0);
+        return {_mm256_cmp_pd(_mm256_andnot_pd(sign, x.Low), limit.Low, _CMP_NLT_UQ),
+                _mm256_cmp_pd(_mm256_andnot_pd(sign, x.High), limit.High, _CMP_NLT_UQ)};
+    }
+    PELARION_SIMD_OP DMask OrD(DMask a, DMask b) {
+        return {_mm256_or_pd(a.Low, b.Low), _mm256_or_pd(a.High, b.High)};
+    }
+    PELARION_SIMD_OP bool AnyD(DMask m) { return _mm256_movemask_pd(_mm256_or_pd(m.Low, m.High)) != 0; }
+    PELARION_SIMD_OP std::uint64_t EqMaskD(D a, D b) {
+        return static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(a.Low, b.Low, _CMP_EQ_OQ)) |
+                                          _mm256_movemask_pd(_mm256_cmp_pd(a.High, b.High, _CMP_EQ_OQ)) << 4);
+    }
+    PELARION_SIMD_OP bool AnyLessD(D a, D b) {
+        return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a.Low, b.Low, _CMP_LT_OQ),
+                                               _mm256_cmp_pd(a.High, b.High, _CMP_LT_OQ))) != 0;
+    }
 };
 
 #include "sample_kernel_vector.inc"
+// After the mono and stereo kernels, whose helpers it uses.
+#include "sample_kernel_lanes.inc"
 
 #undef PELARION_SIMD_OP
 #undef PELARION_SIMD
@@ -99,24 +183,73 @@ struct Ops {
     PELARION_SIMD_OP bool AnyLessU8(V a, V b) { return _mm512_cmplt_epu8_mask(a, b) != 0; }
     PELARION_SIMD_OP std::uint64_t EqMask16(V a, V b) { return _mm512_cmpeq_epi16_mask(a, b); }
     PELARION_SIMD_OP std::uint64_t EqMask8(V a, V b) { return _mm512_cmpeq_epi8_mask(a, b); }
+
+    // 32-bit lanes (sample_kernel_lanes.inc). The masked forms throughout, as above: GCC 12's unmasked
+    // ones of these start from an undefined vector too.
+    static constexpr __mmask16 kAll16 = 0xFFFF;
+    static constexpr __mmask8 kAll8 = 0xFF;
+    static constexpr std::size_t kLoad24Bytes = 64;
+    PELARION_SIMD_OP V Min32(V a, V b) { return _mm512_maskz_min_epi32(kAll16, a, b); }
+    PELARION_SIMD_OP V Max32(V a, V b) { return _mm512_maskz_max_epi32(kAll16, a, b); }
+    PELARION_SIMD_OP V Sub32(V a, V b) { return _mm512_sub_epi32(a, b); }
+    PELARION_SIMD_OP V Sll32By8(V a) { return _mm512_maskz_slli_epi32(kAll16, a, 8); }
+    PELARION_SIMD_OP V Sra32By16(V a) { return _mm512_maskz_srai_epi32(kAll16, a, 16); }
+    PELARION_SIMD_OP V Mul32(V a, V b) { return _mm512_maskz_mul_epi32(kAll8, a, b); }
+    PELARION_SIMD_OP V LoadU8To32(const std::uint8_t* p) {
+        return _mm512_maskz_cvtepu8_epi32(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    PELARION_SIMD_OP V LoadS16To32(const std::uint8_t* p) {
+        return _mm512_maskz_cvtepi16_epi32(kAll16, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
+    // Sixteen 3-byte samples from 64 bytes, as in the AVX2 form: 12 bytes into each quarter.
+    PELARION_SIMD_OP V LoadS24To32(const std::uint8_t* p) {
+        const V quarters = _mm512_maskz_permutexvar_epi32(
+            kAll16, _mm512_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12), Load(p));
+        const V pattern = _mm512_maskz_broadcast_i32x4(
+            kAll16, _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11));
+        return _mm512_maskz_srai_epi32(kAll16, _mm512_shuffle_epi8(quarters, pattern), 8);
+    }
+    PELARION_SIMD_OP std::uint64_t EqMask32(V a, V b) { return _mm512_cmpeq_epi32_mask(a, b); }
+    PELARION_SIMD_OP bool AnyLess32(V a, V b) { return _mm512_cmplt_epi32_mask(a, b) != 0; }
+
+    // Eight doubles, and masks of them.
+    using D = __m512d;
+    using DMask = __mmask8;
+    PELARION_SIMD_OP D LoadF32ToD(const std::uint8_t* p) {
+        return _mm512_maskz_cvtps_pd(kAll8, _mm256_loadu_ps(reinterpret_cast<const float*>(p)));
+    }
+    PELARION_SIMD_OP D LoadF64ToD(const std::uint8_t* p) { return _mm512_loadu_pd(p); }
+    PELARION_SIMD_OP D LoadD(const double* p) { return _mm512_loadu_pd(p); }
+    PELARION_SIMD_OP void StoreD(double* p, D x) { _mm512_storeu_pd(p, x); }
+    PELARION_SIMD_OP D ZeroD() { return _mm512_setzero_pd(); }
+    PELARION_SIMD_OP D SetD(double x) { return _mm512_set1_pd(x); }
+    PELARION_SIMD_OP D AddD(D a, D b) { return _mm512_add_pd(a, b); }
+    PELARION_SIMD_OP D MulD(D a, D b) { return _mm512_mul_pd(a, b); }
+    PELARION_SIMD_OP D MinD(D a, D b) { return _mm512_maskz_min_pd(kAll8, a, b); }
+    PELARION_SIMD_OP D MaxD(D a, D b) { return _mm512_maskz_max_pd(kAll8, a, b); }
+    PELARION_SIMD_OP DMask FirstLanesD(std::size_t n) { return static_cast<DMask>((1U << n) - 1); }
+    PELARION_SIMD_OP D KeepD(D x, DMask m) { return _mm512_maskz_mov_pd(m, x); }
+    PELARION_SIMD_OP DMask NoLanesD() { return 0; }
+    PELARION_SIMD_OP DMask OutsideD(D x, D limit) {
+        return _mm512_cmp_pd_mask(_mm512_abs_pd(x), limit, _CMP_NLT_UQ);
+    }
+    PELARION_SIMD_OP DMask OrD(DMask a, DMask b) { return static_cast<DMask>(a | b); }
+    PELARION_SIMD_OP bool AnyD(DMask m) { return m != 0; }
+    PELARION_SIMD_OP std::uint64_t EqMaskD(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+    PELARION_SIMD_OP bool AnyLessD(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ) != 0; }
 };
 
 #include "sample_kernel_vector.inc"
+// After the mono and stereo kernels, whose helpers it uses.
+#include "sample_kernel_lanes.inc"
 
 #undef PELARION_SIMD_OP
 #undef PELARION_SIMD
 
 } // namespace avx512
 
-std::size_t CountVectorsAvx2(const std::uint8_t* data, std::size_t frames, std::size_t channels,
-                             SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats) {
-    return avx2::CountVectors(data, frames, channels, coding, firstFrame, stats);
-}
-
-std::size_t CountVectorsAvx512(const std::uint8_t* data, std::size_t frames, std::size_t channels,
-                               SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats) {
-    return avx512::CountVectors(data, frames, channels, coding, firstFrame, stats);
-}
+const VectorKernels kAvx2Kernels{avx2::CountVectors, avx2::CountLanesAny, avx2::CountFloatsAny};
+const VectorKernels kAvx512Kernels{avx512::CountVectors, avx512::CountLanesAny, avx512::CountFloatsAny};
 
 } // namespace pelarion::detail
 

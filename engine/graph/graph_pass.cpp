@@ -1,0 +1,259 @@
+#include "graph_pass.h"
+
+#include "analysis_state.h"
+#include "envelope_builder.h"
+#include "graph_limits.h"
+#include "result_view.h"
+#include "sample_counter.h"
+#include "spectrum_builder.h"
+#include "wav_header.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace pelarion {
+
+namespace {
+
+using graph::kBlockBytes;
+
+// The header step reports to a view; the graph pass wants only its decision about the samples.
+class NoView final : public ResultView {
+public:
+    void ShowResult() override {}
+    void Refresh() override {}
+    void PrintDiagnostic(std::string_view) override {}
+    void SetBusy(bool) override {}
+};
+
+// Progress is reported after the first block and then after every this many sample bytes.
+constexpr std::uint64_t kReportBytes = std::uint64_t{16} << 20;
+
+// Takes the delivered blocks into the counter and the builders, and tells the caller how far it got.
+class Pass {
+public:
+    Pass(GraphData& data, bool countLevels, const GraphProgress& progress)
+        : data_(data), envelope_(data), spectrum_(data), progress_(progress) {
+        if (countLevels) {
+            counter_.emplace(data.Coding, data.Channels);
+        }
+    }
+
+    // Takes frames frames of the range; false when the caller asked to stop.
+    bool Take(const std::uint8_t* samples, std::size_t frames) {
+        if (counter_) {
+            counter_->Count(samples, frames);
+        }
+        envelope_.Add(samples, frames);
+        spectrum_.Add(samples, frames);
+        data_.FramesDone =
+            std::min(data_.RangeFrames(), data_.FramesDone + static_cast<std::int64_t>(frames));
+        data_.SlicesDone = spectrum_.SlicesDone();
+        const std::uint64_t frameBytes = data_.Channels * BytesPerSample(data_.Coding);
+        if (progress_.Update &&
+            (reported_ == 0 ||
+             static_cast<std::uint64_t>(data_.FramesDone - reported_) * frameBytes >= kReportBytes)) {
+            reported_ = data_.FramesDone;
+            progress_.Update(data_);
+        }
+        return !(progress_.Cancel != nullptr && progress_.Cancel->load(std::memory_order_relaxed));
+    }
+
+    // The counter's frames, for a decoder that must not decode past the frames the report counts.
+    std::int64_t Counted() const { return counter_ ? counter_->Frames() : data_.FramesDone; }
+
+    void Finish(GraphStatus status, std::string reason) {
+        data_.Status = status;
+        data_.Reason = std::move(reason);
+        if (status == GraphStatus::Cancelled) {
+            return; // the figures so far are not the report's, and the open column and slices stay open
+        }
+        envelope_.Finish();
+        spectrum_.Finish();
+        data_.SlicesDone = spectrum_.SlicesDone();
+        if (counter_) {
+            data_.Levels = counter_->Result().Channels;
+        }
+    }
+
+private:
+    GraphData& data_;
+    graph::EnvelopeBuilder envelope_;
+    graph::SpectrumBuilder spectrum_;
+    std::optional<SampleCounter> counter_;
+    const GraphProgress& progress_;
+    std::int64_t reported_ = 0;
+};
+
+// Integer PCM and IEEE float, read block by block from the range's first byte. Blocks rather than a
+// mapping of the whole file: memory stays bounded, and no bus-error guard (one thread at a time) is
+// needed, so passes may run beside the report's scan.
+void ReadRaw(AnalysisState& state, GraphData& data, Pass& pass) {
+    DataFile& file = state.DataFile;
+    const std::size_t frameBytes = state.Format.FrameBytes();
+    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
+    std::vector<std::uint8_t> block(blockFrames * frameBytes);
+    if (!file.Seek(state.Format.DataOffset + static_cast<std::uint64_t>(data.BeginFrame) * frameBytes)) {
+        pass.Finish(GraphStatus::ReadFailed, "The file could not be read completely: " + file.Error());
+        return;
+    }
+    for (std::int64_t left = data.RangeFrames(); left > 0;) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(blockFrames)));
+        const std::size_t got = file.Read(block.data(), want * frameBytes) / frameBytes;
+        if (!pass.Take(block.data(), got)) {
+            pass.Finish(GraphStatus::Cancelled, "Cancelled");
+            return;
+        }
+        if (got < want) {
+            const std::string why = file.Error().empty() ? "the file ended early" : file.Error();
+            pass.Finish(GraphStatus::ReadFailed, "The file could not be read completely: " + why);
+            return;
+        }
+        left -= static_cast<std::int64_t>(got);
+    }
+    pass.Finish(GraphStatus::Done, {});
+}
+
+// Coded samples, decoded block by block as far as the report counts them; a range's leading frames are
+// decoded and passed over (the decoder cannot seek).
+void ReadDecoded(SampleDecoder& decoder, std::int64_t decodeFrames, GraphData& data, bool whole, Pass& pass) {
+    const std::size_t frameBytes = data.Channels * BytesPerSample(data.Coding);
+    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
+    // 64-bit words: the decoder writes integers and floats of up to 8 bytes.
+    std::vector<std::uint64_t> block((blockFrames * frameBytes + 7) / 8);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
+    const std::int64_t last = whole ? decodeFrames : data.EndFrame;
+    for (std::int64_t at = 0; at < last;) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(blockFrames), last - at));
+        const std::size_t got = decoder.Read(bytes, want);
+        if (got == 0) {
+            break;
+        }
+        // The part of this block within the range.
+        const std::int64_t skip =
+            std::clamp<std::int64_t>(data.BeginFrame - at, 0, static_cast<std::int64_t>(got));
+        at += static_cast<std::int64_t>(got);
+        if (skip < static_cast<std::int64_t>(got) &&
+            !pass.Take(bytes + static_cast<std::size_t>(skip) * frameBytes,
+                       got - static_cast<std::size_t>(skip))) {
+            pass.Finish(GraphStatus::Cancelled, "Cancelled");
+            return;
+        }
+    }
+    const std::string error = decoder.Error();
+    if (!error.empty()) {
+        pass.Finish(GraphStatus::ReadFailed, "The file could not be read completely: " + error);
+        return;
+    }
+    pass.Finish(GraphStatus::Done, {});
+}
+
+// The graph pass over the file that AnalyzeHeader (or ReportHeader) has just read the header of.
+GraphData GraphOfCurrentFile(AnalysisState& state, const GraphOptions& options,
+                             const GraphProgress& progress) {
+    GraphData data;
+    if (!state.Outcome.OpenError.empty()) {
+        data.Status = GraphStatus::ReadFailed;
+        data.Reason = "Cannot open the file: " + state.Outcome.OpenError;
+        return data;
+    }
+    SampleFormat& format = state.Format;
+    data.SampleRate = state.SampleRate;
+    std::int64_t frames = 0;
+    if (format.Source == SampleSource::Raw) {
+        data.Coding = format.Coding;
+        data.Channels = format.Channels;
+        const DataFile& file = state.DataFile;
+        // As the report's scan: never more than the header announced, nor more than the file holds.
+        const std::uint64_t present = std::min<std::uint64_t>(
+            format.DataBytes, file.Length() - std::min(file.Length(), format.DataOffset));
+        frames = static_cast<std::int64_t>(present / format.FrameBytes());
+    } else if (format.Source == SampleSource::Decoded) {
+        data.Coding = format.Decoder->Coding();
+        data.Channels = format.Decoder->Channels();
+        // A stream of unknown length (MPEG) is planned on the header's playing time; frames beyond it are
+        // counted for the report's figures but not graphed.
+        frames = format.DecodeFrames != INT64_MAX ? format.DecodeFrames
+                                                  : std::max<std::int64_t>(state.FrameCount, 0);
+    } else if (format.Source == SampleSource::Undecodable) {
+        data.Status = GraphStatus::NotDecoded;
+        data.Reason = "The samples cannot be decoded: " + state.Outcome.DecodeError;
+        return data;
+    }
+    data.FullScale = FullScale(data.Coding);
+    data.FileFrames = frames;
+    if (frames <= 0 || data.Channels == 0) {
+        data.Status = GraphStatus::NoSamples;
+        data.Reason = "No samples";
+        return data;
+    }
+
+    data.BeginFrame = std::clamp<std::int64_t>(options.BeginFrame, 0, frames);
+    data.EndFrame =
+        options.EndFrame < 0 ? frames : std::clamp<std::int64_t>(options.EndFrame, data.BeginFrame, frames);
+    const bool whole = data.BeginFrame == 0 && data.EndFrame == frames;
+    const GraphPlan plan = PlanGraph(data.Channels, data.RangeFrames(), options);
+    data.Columns = plan.Columns;
+    data.Slices = plan.Slices;
+    data.FftSize = plan.FftSize;
+    data.Bins = plan.Bins;
+    data.PerChannel.resize(plan.Channels);
+    for (ChannelGraph& channel : data.PerChannel) {
+        channel.Envelope.resize(plan.Columns);
+        channel.Spectrum.assign(plan.Slices * plan.Bins, kSpectrumFloorDb);
+    }
+
+    Pass pass(data, whole, progress);
+    if (data.RangeFrames() == 0) {
+        pass.Finish(GraphStatus::Done, {});
+    } else if (format.Source == SampleSource::Raw) {
+        ReadRaw(state, data, pass);
+    } else {
+        ReadDecoded(*format.Decoder, format.DecodeFrames, data, whole, pass);
+    }
+    return data;
+}
+
+// Reads the header with readHeader, then graphs the samples; whatever goes wrong becomes the data's status.
+template <typename ReadHeader>
+GraphData Guarded(AnalysisState& state, ReadHeader readHeader, const GraphOptions& options,
+                  const GraphProgress& progress) {
+    GraphData data;
+    try {
+        NoView view;
+        readHeader(view);
+        data = GraphOfCurrentFile(state, options, progress);
+    } catch (const std::exception& failure) {
+        data = {};
+        data.Status = GraphStatus::Failed;
+        data.Reason = std::string("The graphs failed: ") + failure.what();
+    }
+    // The decoder reads through the file: it goes first.
+    state.Format = {};
+    state.DataFile.Close();
+    return data;
+}
+
+} // namespace
+
+GraphData ComputeGraphData(const std::string& path, const GraphOptions& options,
+                           const GraphProgress& progress) {
+    AnalysisState state;
+    state.SelectedFiles = {path};
+    return Guarded(
+        state, [&](ResultView& view) { AnalyzeHeader(state, view, 0); }, options, progress);
+}
+
+GraphData ComputeGraphData(std::vector<std::uint8_t> bytes, const GraphOptions& options,
+                           const GraphProgress& progress) {
+    AnalysisState state;
+    state.DataFile.OpenMemory(std::move(bytes));
+    return Guarded(
+        state, [&](ResultView& view) { ReportHeader(state, view, "memory"); }, options, progress);
+}
+
+} // namespace pelarion

@@ -62,16 +62,13 @@ struct Ops {
     static constexpr std::size_t kLoad24Bytes = 32;
     PELARION_SIMD_OP V Min32(V a, V b) { return _mm256_min_epi32(a, b); }
     PELARION_SIMD_OP V Max32(V a, V b) { return _mm256_max_epi32(a, b); }
-    PELARION_SIMD_OP V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
-    PELARION_SIMD_OP V Sll32By8(V a) { return _mm256_slli_epi32(a, 8); }
     PELARION_SIMD_OP V Sra32By16(V a) { return _mm256_srai_epi32(a, 16); }
     // Signed products of the even 32-bit lanes, as 64-bit lanes.
     PELARION_SIMD_OP V Mul32(V a, V b) { return _mm256_mul_epi32(a, b); }
-    PELARION_SIMD_OP V LoadU8To32(const std::uint8_t* p) {
-        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    }
-    PELARION_SIMD_OP V LoadS16To32(const std::uint8_t* p) {
-        return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    PELARION_SIMD_OP V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    PELARION_SIMD_OP V Sll16By8(V a) { return _mm256_slli_epi16(a, 8); }
+    PELARION_SIMD_OP V LoadU8To16(const std::uint8_t* p) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
     // Eight 3-byte samples from 32 bytes: each half gets its 12 bytes, each sample the top three bytes of
     // its lane, and an arithmetic shift extends the sign.
@@ -186,20 +183,18 @@ struct Ops {
 
     // 32-bit lanes (sample_kernel_lanes.inc). The masked forms throughout, as above: GCC 12's unmasked
     // ones of these start from an undefined vector too.
+    static constexpr __mmask32 kAll32 = 0xFFFFFFFF;
     static constexpr __mmask16 kAll16 = 0xFFFF;
     static constexpr __mmask8 kAll8 = 0xFF;
     static constexpr std::size_t kLoad24Bytes = 64;
     PELARION_SIMD_OP V Min32(V a, V b) { return _mm512_maskz_min_epi32(kAll16, a, b); }
     PELARION_SIMD_OP V Max32(V a, V b) { return _mm512_maskz_max_epi32(kAll16, a, b); }
-    PELARION_SIMD_OP V Sub32(V a, V b) { return _mm512_sub_epi32(a, b); }
-    PELARION_SIMD_OP V Sll32By8(V a) { return _mm512_maskz_slli_epi32(kAll16, a, 8); }
     PELARION_SIMD_OP V Sra32By16(V a) { return _mm512_maskz_srai_epi32(kAll16, a, 16); }
     PELARION_SIMD_OP V Mul32(V a, V b) { return _mm512_maskz_mul_epi32(kAll8, a, b); }
-    PELARION_SIMD_OP V LoadU8To32(const std::uint8_t* p) {
-        return _mm512_maskz_cvtepu8_epi32(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
-    PELARION_SIMD_OP V LoadS16To32(const std::uint8_t* p) {
-        return _mm512_maskz_cvtepi16_epi32(kAll16, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    PELARION_SIMD_OP V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+    PELARION_SIMD_OP V Sll16By8(V a) { return _mm512_maskz_slli_epi16(kAll32, a, 8); }
+    PELARION_SIMD_OP V LoadU8To16(const std::uint8_t* p) {
+        return _mm512_maskz_cvtepu8_epi16(kAll32, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
     }
     // Sixteen 3-byte samples from 64 bytes, as in the AVX2 form: 12 bytes into each quarter.
     PELARION_SIMD_OP V LoadS24To32(const std::uint8_t* p) {

@@ -22,7 +22,8 @@ SpectrumBuilder::SpectrumBuilder(GraphData& data)
     }
     for (std::size_t k = 0; k < gain_.size(); ++k) {
         const bool edge = k == 0 || 2 * k == size_;
-        gain_[k] = (edge ? 1.0 : 2.0) / sum;
+        const double amplitude = (edge ? 1.0 : 2.0) / sum;
+        gain_[k] = amplitude * amplitude; // applied to the power: no square root per bin
     }
 }
 
@@ -80,10 +81,9 @@ void SpectrumBuilder::ComputeSlice(std::int64_t valid) {
         const std::complex<double>* out = fft_.Output();
         float* row = data_.PerChannel[c].Spectrum.data() + next_ * data_.Bins;
         for (std::size_t k = 0; k < data_.Bins; ++k) {
-            const double magnitude = std::abs(out[k]) * gain_[k];
-            row[k] = magnitude > 0.0
-                         ? std::max(kSpectrumFloorDb, static_cast<float>(20.0 * std::log10(magnitude)))
-                         : kSpectrumFloorDb;
+            const double power = std::norm(out[k]) * gain_[k];
+            row[k] = power > 0.0 ? std::max(kSpectrumFloorDb, static_cast<float>(10.0 * std::log10(power)))
+                                 : kSpectrumFloorDb;
         }
     }
     ++next_;

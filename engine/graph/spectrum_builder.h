@@ -39,7 +39,7 @@ private:
     std::size_t sampleBytes_;
     RealFft fft_;
     std::vector<double> window_; // Hann
-    std::vector<double> gain_;   // per bin: makes a full-scale sine read 0 dBFS
+    std::vector<double> gain_;   // per bin, on the power: makes a full-scale sine read 0 dBFS
     // The last size_ frames of each channel graphed, at position frame % size_, as fractions of full scale.
     std::vector<float> history_;
     std::int64_t taken_ = 0;

@@ -142,6 +142,38 @@ TEST(GraphPass, PutsASineIntoItsBinInEverySlice) {
             const double halfScale = 20.0 * std::log10(0.5);
             EXPECT_NEAR(middle[bin], halfScale, row.onBin ? 0.05 : 1.5);
             EXPECT_GT(middle[bin] - middle[bin * 3], 40.0);
+            if (!row.onBin) {
+                // Between bins, the Hann window keeps the leakage ten bins away 60 dB down (without a window
+                // it would be about 30 dB).
+                EXPECT_GT(middle[bin] - middle[bin + 10], 60.0);
+                EXPECT_GT(middle[bin] - middle[bin - 10], 60.0);
+            }
+        }
+    }
+}
+
+TEST(GraphPass, ReadsOffsetsAndTheHighestFrequencyAtTheirLevel) {
+    // 0 Hz and half the sample rate have one bin each, without a mirror image: a constant 0.25 and a
+    // +-0.25 alternation read -12.04 dBFS there, as a sine of amplitude 0.25 does in its bin.
+    struct Row {
+        const char* name;
+        double even, odd; // the samples of even and odd frames
+        bool highest;     // in the last bin, else in bin 0
+    } rows[] = {{"offset", 0.25, 0.25, false}, {"alternation", 0.25, -0.25, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<double> samples;
+        for (int f = 0; f < 8192; ++f) {
+            samples.push_back(f % 2 == 0 ? row.even : row.odd);
+        }
+        const GraphData data = ComputeGraphData(WavOf(SampleCoding::Float32, 1, 8000, samples), WithFft(512));
+        ASSERT_EQ(data.Status, GraphStatus::Done) << data.Reason;
+        const std::size_t bin = row.highest ? data.Bins - 1 : 0;
+        const std::size_t away = row.highest ? bin - 2 : 2; // beyond the window's main lobe
+        for (std::size_t s = 0; s < data.Slices; ++s) {
+            const float* slice = data.PerChannel[0].Slice(s, data.Bins);
+            EXPECT_NEAR(slice[bin], 20.0 * std::log10(0.25), 0.01) << "slice " << s;
+            EXPECT_LT(slice[away], -100.0F) << "slice " << s;
         }
     }
 }
@@ -269,7 +301,7 @@ TEST(GraphPass, LeavesNaNAndInfinitiesOut) {
 }
 
 struct ReportLine {
-    std::string Min, MinTime, Max, MaxTime;
+    std::string Min, MinTime, Max, MaxTime, Average, Rms;
 };
 
 // The channel lines of a one-file report.
@@ -284,7 +316,7 @@ std::vector<ReportLine> ReportLines(const std::string& report) {
         for (std::string cell; std::getline(cells, cell, '\t');) {
             fields.push_back(cell);
         }
-        lines.push_back({fields.at(1), fields.at(2), fields.at(3), fields.at(4)});
+        lines.push_back({fields.at(1), fields.at(2), fields.at(3), fields.at(4), fields.at(5), fields.at(6)});
     }
     return lines;
 }
@@ -300,6 +332,10 @@ TEST(GraphPass, MarksTheReportsExtremesAtTheReportsTimes) {
         }
         return samples;
     };
+    // The extremes in the very last frame, which ends the last block.
+    std::vector<double> lastFrame = noise(70000, 2, 0.5);
+    lastFrame[lastFrame.size() - 2] = 0.99;
+    lastFrame[lastFrame.size() - 1] = -0.99;
     std::vector<std::int16_t> coded;
     for (const double v : noise(8000, 2, 0.6)) {
         coded.push_back(static_cast<std::int16_t>(std::lround(v * 32767)));
@@ -310,6 +346,7 @@ TEST(GraphPass, MarksTheReportsExtremesAtTheReportsTimes) {
         int channels;
     } rows[] = {
         {"16bit_stereo", WavOf(SampleCoding::Signed16, 2, 44100, noise(30000, 2, 0.9)), 2},
+        {"extremes_in_the_last_frame", WavOf(SampleCoding::Signed16, 2, 44100, lastFrame), 2},
         {"8bit_mono", WavOf(SampleCoding::Unsigned8, 1, 11025, noise(20000, 1, 0.7)), 1},
         {"24bit_3ch", WavOf(SampleCoding::Signed24, 3, 48000, noise(10000, 3, 0.5)), 3},
         {"float32_stereo", WavOf(SampleCoding::Float32, 2, 32000, noise(9000, 2, 1.5)), 2},
@@ -340,6 +377,8 @@ TEST(GraphPass, MarksTheReportsExtremesAtTheReportsTimes) {
             EXPECT_EQ(seconds(levels.MinFrame), report[c].MinTime);
             EXPECT_EQ(percent(levels.MaxValue), report[c].Max);
             EXPECT_EQ(seconds(levels.MaxFrame), report[c].MaxTime);
+            EXPECT_EQ(percent(levels.Average), report[c].Average);
+            EXPECT_EQ(percent(levels.Rms), report[c].Rms);
             // The marked extremes are the envelope's at their columns (the report counts frames from 1).
             const std::vector<EnvelopeColumn>& envelope = data.PerChannel[c].Envelope;
             ASSERT_GT(levels.MinFrame, 0);

@@ -177,6 +177,11 @@ void Path(benchmark::State& state, bool whole, Format format) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--kernel") {
+        // The kernel a scan uses on this processor, for the tables of compare.sh.
+        std::puts(pelarion::KernelName(pelarion::ActiveKernel()));
+        return 0;
+    }
     for (const SampleKernel kernel : pelarion::SupportedKernels()) {
         for (const Format& format : kFormats) {
             benchmark::RegisterBenchmark(

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Measures the sample scan of pelarion-cli against sox, ffmpeg and cat on the same files, side by side in
-# one run, with hyperfine (whole processes, files in the page cache), and prints one table of medians.
+# Measures pelarion-cli against cat and sox on the same files, side by side in one hyperfine run per file
+# (whole processes, files in the page cache), and prints the tables of medians as Markdown.
 #
-#   bench/compare.sh              # everything: the two large files, 1000 small files, the kernels
-#   RUNS=30 bench/compare.sh      # more runs per command (default 15)
+#   bench/compare.sh                   # every format in both page states, small files, coded files, kernels
+#   RUNS=20 bench/compare.sh           # more runs per command (default 10)
+#   STATES=readback bench/compare.sh   # one page state only (readback, fresh)
+#   ONLY='24-bit' bench/compare.sh     # only the formats whose name contains this
 #
-# Installs sox, ffmpeg and hyperfine when they are missing (apt-get), builds the Release binaries into
-# build/bench, and writes the test files into $BENCH_DIR (default: a temporary folder, removed at the end).
+# Installs sox and hyperfine when they are missing (apt-get), builds the Release binaries into build/bench,
+# and writes the test files into $BENCH_DIR (default: a temporary folder, removed at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-runs=${RUNS:-15}
+runs=${RUNS:-10}
+states=${STATES:-readback fresh}
+only=${ONLY:-}
 build=${BUILD_DIR:-$root/build/bench}
 
 # --- tools ---------------------------------------------------------------------------------------------
-bash scripts/setup.sh sox ffmpeg hyperfine
+bash scripts/setup.sh sox hyperfine
 
 # --- build ---------------------------------------------------------------------------------------------
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELARION_BUILD_UI=OFF -DPELARION_BUILD_TESTS=OFF \
@@ -31,13 +35,25 @@ else
   dir=$(mktemp -d)
   trap 'rm -rf "$dir"' EXIT
 fi
-s16=$dir/noise-16bit-stereo-250MiB.wav
-u8=$dir/noise-8bit-mono-50MiB.wav
-# Repeatable noise (-R), 250 MiB and 50 MiB of samples; white noise in channel 1, pink in channel 2.
-[ -f "$s16" ] || sox -R -r 44100 -n -r 44100 -c 2 -b 16 -e signed-integer -D "$s16" \
-  synth 65536000s whitenoise pinknoise vol 0.8
-[ -f "$u8" ] || sox -R -r 44100 -n -r 44100 -c 1 -b 8 -e unsigned-integer -D "$u8" \
-  synth 52428800s whitenoise vol 0.8
+# name|file|channels|bits|encoding|frames: 250 MiB of samples each (262144000 bytes, rounded down to frames).
+formats=(
+  "16-bit stereo|s16x2|2|16|signed-integer|65536000"
+  "8-bit mono|u8x1|1|8|unsigned-integer|262144000"
+  "24-bit stereo|s24x2|2|24|signed-integer|43690666"
+  "32-bit float stereo|f32x2|2|32|floating-point|32768000"
+  "24-bit, 8 channels|s24x8|8|24|signed-integer|10922666"
+  "32-bit integer stereo|s32x2|2|32|signed-integer|32768000"
+  "64-bit float mono|f64x1|1|64|floating-point|32768000"
+  "16-bit, 6 channels (5.1)|s16x6|6|16|signed-integer|21845333"
+  "8-bit stereo|u8x2|2|8|unsigned-integer|131072000"
+)
+# Repeatable noise (-R): white in odd channels, pink in even ones.
+for entry in "${formats[@]}"; do
+  IFS='|' read -r name file channels bits encoding frames <<<"$entry"
+  f=$dir/$file.wav
+  [ -f "$f" ] || sox -R -r 44100 -n -r 44100 -c "$channels" -b "$bits" -e "$encoding" -D "$f" \
+    synth "${frames}s" whitenoise pinknoise vol 0.8
+done
 small=$dir/small
 if [ ! -d "$small" ]; then
   mkdir -p "$small"
@@ -45,73 +61,128 @@ if [ ! -d "$small" ]; then
   for i in $(seq -w 1 999); do cp "$small/0000.wav" "$small/0$i.wav"; done
 fi
 small_files=("$small"/*.wav)
+# Coded WAV files, ten minutes of noise each (GSM 6.10: 50 minutes at 8 kHz, as telephone sound).
+coded=(
+  "mu-law stereo|c-ulaw|-r 44100 -c 2 -e mu-law|600"
+  "A-law stereo|c-alaw|-r 44100 -c 2 -e a-law|600"
+  "IMA ADPCM stereo|c-ima|-r 44100 -c 2 -e ima-adpcm|600"
+  "MS ADPCM stereo|c-ms|-r 44100 -c 2 -e ms-adpcm|600"
+  "GSM 6.10 mono|c-gsm|-r 8000 -c 1 -e gsm-full-rate|3000"
+)
+for entry in "${coded[@]}"; do
+  IFS='|' read -r name file options seconds <<<"$entry"
+  f=$dir/$file.wav
+  # shellcheck disable=SC2086 # the options are words
+  [ -f "$f" ] || sox -R -r 44100 -n $options "$f" synth "$seconds" whitenoise pinknoise vol 0.8
+done
+
 # Into the page cache as files read from disk are: drop what writing them left there, then read them back.
-# (Recent kernels cache a file read from disk in large folios, which a mapping maps with far fewer page
-# faults than the small pages a file that was just written sits in.)
-for f in "$s16" "$u8" "${small_files[@]}"; do dd if="$f" iflag=nocache count=0 status=none; done
-cat "$s16" "$u8" "${small_files[@]}" >/dev/null
+# Recent kernels cache a file read from disk in large folios; a file that was just written (or copied)
+# sits in small pages, which a mapping maps with far more page faults.
+read_back() {
+  dd if="$1" iflag=nocache count=0 status=none
+  cat "$1" >/dev/null
+}
 
 # --- measurements ----------------------------------------------------------------------------------------
 results=$dir/results.csv
 : >"$results"
 
-# measure FILE LABEL: one hyperfine run over all commands on FILE; appends "label,command,median,bytes".
-measure() {
-  local file=$1 label=$2 csv
+# hyperfine_medians LABEL NAME CMD [NAME CMD]...: one hyperfine run; appends "label,name,median s".
+hyperfine_medians() {
+  local label=$1 csv args=()
+  shift
+  while [ $# -gt 0 ]; do
+    args+=(-n "$1" "$2")
+    shift 2
+  done
   csv=$(mktemp)
-  hyperfine -N -w 3 -r "$runs" --export-csv "$csv" \
-    -n "pelarion-cli" "$cli $file" \
-    -n "pelarion block-wise path" "$paths blocks $file" \
-    -n "sox stats" "sox $file -n stats" \
-    -n "ffmpeg astats 1 thread" "ffmpeg -nostdin -v error -filter_threads 1 -i $file -af astats -f null -" \
-    -n "ffmpeg astats default" "ffmpeg -nostdin -v error -i $file -af astats -f null -" \
-    -n "cat" "cat $file" >/dev/null
-  local bytes
-  bytes=$(stat -c %s "$file")
-  tail -n +2 "$csv" | awk -F, -v label="$label" -v bytes="$bytes" '{print label "," $1 "," $4 "," bytes}' >>"$results"
+  hyperfine -N -w 3 -r "$runs" --export-csv "$csv" "${args[@]}" >/dev/null
+  tail -n +2 "$csv" | awk -F, -v label="$label" '{print label "," $1 "," $4}' >>"$results"
   rm -f "$csv"
 }
 
-echo "Measuring ($runs runs per command; this takes a few minutes) ..."
-measure "$s16" "250 MiB 16-bit stereo"
-measure "$u8" "50 MiB 8-bit mono"
+echo "Measuring ($runs runs per command; this takes about ten minutes) ..." >&2
+for state in $states; do
+  for entry in "${formats[@]}"; do
+    IFS='|' read -r name file _ <<<"$entry"
+    [[ -z "$only" || "$name" == *"$only"* ]] || continue
+    f=$dir/$file.wav
+    if [ "$state" = fresh ]; then
+      # Just written, as a recorder leaves it: a copy, measured at once.
+      target=$dir/$file.fresh.wav
+      rm -f "$target"
+      cp "$f" "$target"
+    else
+      target=$f
+      read_back "$f"
+    fi
+    hyperfine_medians "$name|$state" pelarion "$cli $target" blocks "$paths blocks $target" cat "cat $target" \
+      sox "sox $target -n stats"
+    [ "$state" = fresh ] && rm -f "$target"
+  done
+done
+for f in "${small_files[@]}"; do dd if="$f" iflag=nocache count=0 status=none; done
+cat "${small_files[@]}" >/dev/null
+hyperfine_medians "1000 files of 10 KiB|readback" pelarion "$cli ${small_files[*]}" cat "cat ${small_files[*]}"
+for entry in "${coded[@]}"; do
+  IFS='|' read -r name file _ <<<"$entry"
+  read_back "$dir/$file.wav"
+  hyperfine_medians "$name|coded" pelarion "$cli $dir/$file.wav" sox "sox $dir/$file.wav -n stats"
+done
 
-# 1000 files of 10 KiB in one run.
-small_bytes=$(cat "${small_files[@]}" | wc -c)
-csv=$(mktemp)
-hyperfine -N -w 3 -r "$runs" --export-csv "$csv" \
-  -n "pelarion-cli" "$cli ${small_files[*]}" \
-  -n "cat" "cat ${small_files[*]}" >/dev/null
-tail -n +2 "$csv" | awk -F, -v bytes="$small_bytes" '{print "1000 files of 10 KiB," $1 "," $4 "," bytes}' >>"$results"
-rm -f "$csv"
-
-# --- table -----------------------------------------------------------------------------------------------
+# --- tables ----------------------------------------------------------------------------------------------
 echo
-echo "Whole processes, files in the page cache, medians of $runs runs ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'))"
+echo "Whole processes, medians of $runs runs, $(date +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo |
+  cut -d: -f2 | sed 's/^ //'), Linux $(uname -r), kernel $("$build/bench/pelarion-bench" --kernel)"
+echo
 awk -F, '
-  { key = $1; name[NR] = $2; set[NR] = key; median[NR] = $3; bytes[NR] = $4
-    if ($2 == "cat") cat[key] = $3
-    if ($2 == "sox stats") sox[key] = $3 }
+  { split($1, key, "|"); file = key[1]; state = key[2]
+    if (!(file in seen)) { seen[file] = 1; order[++n] = file }
+    if (!((file, state) in known)) { known[file, state] = 1; states[file] = states[file] " " state }
+    t[file, state, $2] = $3 * 1000 }
+  function cell(x) { return x == "" ? "" : sprintf("%.1f", x) }
   END {
-    printf "%-22s %-26s %10s %8s %9s %9s\n", "file", "command", "median ms", "GB/s", "x cat", "sox / x"
-    for (i = 1; i <= NR; i++) {
-      k = set[i]
-      soxratio = (k in sox) ? sprintf("%9.1f", sox[k] / median[i]) : sprintf("%9s", "")
-      printf "%-22s %-26s %10.1f %8.2f %9.2f %s\n", (k == last ? "" : k), name[i], median[i] * 1000,
-        bytes[i] / median[i] / 1e9, median[i] / cat[k], soxratio
-      last = k
+    print "| file | page state | pelarion-cli ms | block-wise ms | cat ms | sox ms | pelarion ÷ cat | sox ÷ pelarion |"
+    print "|---|---|---:|---:|---:|---:|---:|---:|"
+    for (i = 1; i <= n; i++) {
+      f = order[i]; m = split(states[f], list, " ")
+      for (j = 1; j <= m; j++) {
+        s = list[j]; p = t[f, s, "pelarion"]; c = t[f, s, "cat"]; x = t[f, s, "sox"]
+        printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", f, s, cell(p), cell(t[f, s, "blocks"]), cell(c),
+          cell(x), c == "" ? "" : sprintf("%.2f", p / c), x == "" ? "" : sprintf("%.1f", x / p)
+      }
     }
   }' "$results"
 
 echo
-echo "Peak resident memory of the two paths:"
-for f in "$s16" "$u8"; do
+echo "Peak resident memory of the two paths (KiB):"
+echo
+echo "| file | whole-file path | block-wise path |"
+echo "|---|---:|---:|"
+for entry in "${formats[@]}"; do
+  IFS='|' read -r name file _ <<<"$entry"
+  [[ -z "$only" || "$name" == *"$only"* ]] || continue
+  memory=()
   for path in whole blocks; do
-    printf "  %-34s %-7s %s\n" "$(basename "$f")" "$path" "$("$paths" "$path" "$f" 2>&1 >/dev/null | sed 's/peak resident memory: //')"
+    memory+=("$("$paths" "$path" "$dir/$file.wav" 2>&1 >/dev/null | sed 's/peak resident memory: //; s/ KiB//')")
   done
+  echo "| $name | ${memory[0]} | ${memory[1]} |"
 done
 
 echo
-echo "Kernels, data in the cache (Google Benchmark):"
+echo "Kernels on 256 KiB of noise in the level-2 cache (Google Benchmark), samples per second:"
+echo
 "$build/bench/pelarion-bench" --benchmark_filter='Kernel/' --benchmark_min_time=0.2 2>/dev/null |
-  awk '/^Kernel/ { for (i = 1; i <= NF; i++) if ($i ~ /^samples\/s=/) { sub("samples/s=", "", $i); sub("/s$", "", $i); printf "  %-30s %s samples/s\n", $1, $i } }'
+  awk '/^Kernel\// { split($1, part, "/"); kernel = part[2]; data = part[3]
+    for (i = 1; i <= NF; i++) if ($i ~ /^samples\/s=/) { v = $i; sub("samples/s=", "", v); sub("/s$", "", v) }
+    if (!(data in seen)) { seen[data] = 1; rows[++n] = data }
+    if (!(kernel in known)) { known[kernel] = 1; kernels[++k] = kernel }
+    speed[data, kernel] = v }
+    END {
+      printf "| data |"; for (j = 1; j <= k; j++) printf " %s |", kernels[j]; print ""
+      printf "|---|"; for (j = 1; j <= k; j++) printf "---:|"; print ""
+      for (i = 1; i <= n; i++) {
+        printf "| %s |", rows[i]; for (j = 1; j <= k; j++) printf " %s |", speed[rows[i], kernels[j]]; print ""
+      }
+    }'

@@ -128,7 +128,7 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
 }
 
 // Integer PCM and IEEE float, straight from the file: in one piece when the free memory holds the sample
-// data (8-bit and 16-bit samples, which the whole-file buffers keep), else block by block.
+// data (the whole-file buffers keep 8-bit and 16-bit samples), else block by block.
 ScanResult ScanRaw(AnalysisState& state, ResultView& view, std::int64_t freeMemory) {
     const SampleFormat& format = state.Format;
     DataFile& file = state.DataFile;
@@ -142,14 +142,17 @@ ScanResult ScanRaw(AnalysisState& state, ResultView& view, std::int64_t freeMemo
         std::min<std::uint64_t>(format.DataBytes, file.Length() - std::min(file.Length(), format.DataOffset));
     const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
     const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
-    const bool narrow = format.Coding == SampleCoding::Unsigned8 || format.Coding == SampleCoding::Signed16;
     ProgressReport progress(view, state.Progress, frames);
-    if (narrow && bytesNeeded <= static_cast<double>(freeMemory)) {
+    if (bytesNeeded <= static_cast<double>(freeMemory)) {
         try {
             if (format.Coding == SampleCoding::Unsigned8) {
                 WholeFileScan(file, state.WholeSamples8, frames, counter, progress);
-            } else {
+            } else if (format.Coding == SampleCoding::Signed16) {
                 WholeFileScan(file, state.WholeSamples16, frames, counter, progress);
+            } else {
+                // Wider samples are not kept: their buffer goes with the scan.
+                SampleBuffer<std::uint8_t> samples;
+                WholeFileScan(file, samples, frames, counter, progress);
             }
             return counter.Result();
         } catch (const std::bad_alloc&) {

@@ -384,28 +384,52 @@ std::vector<std::uint8_t> NoiseBytes(std::size_t count, std::uint32_t seed) {
 }
 
 // Sample data beyond the read buffer is mapped by the whole-file scan: the table is that of the
-// block-wise scan, and the kept buffer holds the samples as stored in the file.
+// block-wise scan, and the kept buffer holds the samples as stored in the file (8-bit and 16-bit samples;
+// wider ones are not kept).
 TEST(AnalyzeSamples, LargeFilesGiveTheSameTableMappedAsReadInBlocks) {
-    for (const std::int16_t bits : {std::int16_t{8}, std::int16_t{16}}) {
-        for (const std::int16_t channels : {std::int16_t{1}, std::int16_t{2}}) {
-            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) + " channels");
-            WavBuilder b;
-            b.Channels = channels;
-            b.BitsPerSample = bits;
-            b.SampleRate = 1000;
-            b.Samples = NoiseBytes(300003 - 300003 % static_cast<std::size_t>(channels * bits / 8), 7);
-            Analyzer a;
-            const std::string table = a.BothScans(b.Bytes());
-            EXPECT_NE(table.find("1\t-100.00%\t"), std::string::npos) << table;
-            if (bits == 8) {
-                EXPECT_TRUE(a.state.WholeSamples8.IsMapped());
-                EXPECT_EQ(a.state.WholeSamples8, b.Samples);
-            } else {
-                EXPECT_TRUE(a.state.WholeSamples16.IsMapped());
-                ASSERT_EQ(a.state.WholeSamples16.size(), b.Samples.size() / 2);
-                EXPECT_EQ(a.state.WholeSamples16[12345],
-                          static_cast<std::int16_t>(b.Samples[24690] | b.Samples[24691] << 8));
+    struct Row {
+        std::int16_t bits;
+        std::int16_t channels;
+        bool floats;
+    } rows[] = {{8, 1, false},  {8, 2, false},  {16, 1, false}, {16, 2, false}, {8, 6, false},
+                {16, 6, false}, {24, 2, false}, {24, 8, false}, {32, 2, false}, {32, 1, true},
+                {32, 6, true},  {64, 1, true},  {64, 2, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.bits) + " bits, " + std::to_string(row.channels) + " channels" +
+                     (row.floats ? ", float" : ""));
+        WavBuilder b;
+        b.Channels = row.channels;
+        b.BitsPerSample = row.bits;
+        b.FormatTag = row.floats ? 3 : 1;
+        b.SampleRate = 1000;
+        const auto frameBytes = static_cast<std::size_t>(row.channels * row.bits / 8);
+        b.Samples = NoiseBytes(300003 - 300003 % frameBytes, 7);
+        if (row.floats) {
+            // Noise as floats, within full scale: the sign and the low bits random, the exponent at most 2^0.
+            const auto width = static_cast<std::size_t>(row.bits / 8);
+            for (std::size_t i = width - 1; i < b.Samples.size(); i += width) {
+                b.Samples[i] = static_cast<std::uint8_t>((b.Samples[i] & 0x80) | 0x3F);
+                b.Samples[i - 1] = static_cast<std::uint8_t>(b.Samples[i - 1] & (width == 4 ? 0x7F : 0xEF));
             }
+        }
+        Analyzer a;
+        const std::string table = a.BothScans(b.Bytes());
+        if (row.bits <= 16 && row.channels <= 2) {
+            // This noise reaches full scale in channel 1.
+            EXPECT_NE(table.find("1\t-100.00%\t"), std::string::npos) << table;
+        }
+        if (row.bits == 8) {
+            EXPECT_TRUE(a.state.WholeSamples8.IsMapped());
+            EXPECT_EQ(a.state.WholeSamples8, b.Samples);
+        } else if (row.bits == 16) {
+            EXPECT_TRUE(a.state.WholeSamples16.IsMapped());
+            ASSERT_EQ(a.state.WholeSamples16.size(), b.Samples.size() / 2);
+            EXPECT_EQ(a.state.WholeSamples16[12345],
+                      static_cast<std::int16_t>(b.Samples[24690] | b.Samples[24691] << 8));
+        } else {
+            EXPECT_EQ(table.find("nan"), std::string::npos) << table;
+            EXPECT_TRUE(a.state.WholeSamples8.empty());
+            EXPECT_TRUE(a.state.WholeSamples16.empty());
         }
     }
 }

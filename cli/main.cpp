@@ -1,77 +1,203 @@
 // pelarion-cli: the analysis report of the given WAV files on standard output, exactly as the main
-// window shows it (CR LF line ends); diagnostic lines go to standard error.
-#include "analysis_run.h"
-#include "analysis_state.h"
-#include "result_view.h"
+// window shows it (CR LF line ends), or the same figures as rows (TSV, JSON lines); diagnostic lines go to
+// standard error. Files are analysed on several threads and written strictly in their order.
+#include "cli_options.h"
+#include "figure_rows.h"
+#include "ordered_analysis.h"
+#include "platform.h"
+#include "progress_line.h"
+#include "step_source.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: pelarion-cli [--help] [--version] FILE...\n"
-    "Writes the statistical analysis of each WAV file to standard output.\n"
-    "Exit status: 0 on success, 1 when a file could not be opened, read or\n"
-    "decoded, 2 on a usage error.\n";
+using pelarion::cli::CliOptions;
+using pelarion::cli::OutputFormat;
 
-// Prints the report once at the end; diagnostics go out as they come.
-class StreamView final : public pelarion::ResultView {
+constexpr std::string_view kUsage =
+    "Usage: pelarion-cli [OPTION]... FILE...\n"
+    "Writes the statistical analysis of each WAV file to standard output.\n"
+    "\n"
+    "  -r, --recursive      a folder stands for every .wav file below it\n"
+    "  -j, --jobs N         analyse N files at once (default: the number of cores)\n"
+    "      --format FORMAT  report (default), tsv (one row per channel) or jsonl\n"
+    "                       (one JSON object per file)\n"
+    "      --no-progress    no progress line on a terminal\n"
+    "      --help           this text\n"
+    "      --version        the version\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file could not be opened, read or\n"
+    "decoded, or a folder could not be read, 2 on a usage error.\n";
+
+void Write(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// Counts the files of the run on a thread of its own, for the progress line's total; it walks the same
+// folders as the run, holding no list.
+class FileCounter {
 public:
-    void ShowResult() override {}
-    void Refresh() override {}
-    void PrintDiagnostic(std::string_view text) override { std::cerr << text << '\n'; }
-    void SetBusy(bool) override {}
+    FileCounter(const std::vector<std::string>& paths, bool recursive)
+        : thread_([this, paths, recursive] {
+              pelarion::cli::StepSource source(paths, recursive);
+              pelarion::WalkStep step;
+              while (!stop_ && source.Next(step)) {
+                  if (step.FolderError.empty()) {
+                      ++files_;
+                  }
+              }
+              complete_ = !stop_;
+          }) {}
+    ~FileCounter() {
+        stop_ = true;
+        thread_.join();
+    }
+    FileCounter(const FileCounter&) = delete;
+    FileCounter& operator=(const FileCounter&) = delete;
+
+    std::uint64_t Files() const { return files_; }
+    bool Complete() const { return complete_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> files_{0};
+    std::atomic<bool> complete_{false};
+    std::thread thread_;
 };
 
-std::string AbsolutePath(const std::string& path) {
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+int Run(const CliOptions& options, const std::string& decimalSeparator) {
+    const unsigned jobs = options.Jobs > 0 ? options.Jobs : pelarion::cli::CoreCount();
+    // Results may wait for an earlier, longer file; a few dozen per thread keep every thread busy, and
+    // each is only a few hundred bytes of text.
+    pelarion::OrderedAnalysis analysis(
+        {jobs, std::size_t{32} * jobs, decimalSeparator, options.Format == OutputFormat::Report});
+    pelarion::cli::StepSource source(options.Paths, options.Recursive);
+
+    const pelarion::Platform& clock = pelarion::Platform::Default();
+    std::unique_ptr<FileCounter> counter;
+    std::unique_ptr<pelarion::cli::ProgressLine> progress;
+    const bool outputOnTerminal = ::isatty(STDOUT_FILENO) == 1;
+    if (options.Progress && ::isatty(STDERR_FILENO) == 1) {
+        counter = std::make_unique<FileCounter>(options.Paths, options.Recursive);
+        progress = std::make_unique<pelarion::cli::ProgressLine>(
+            [](std::string_view text) {
+                Write(stderr, text);
+                std::fflush(stderr);
+            },
+            clock.ClockSeconds());
+    }
+    const auto clearProgress = [&] {
+        if (progress) {
+            progress->Clear();
+        }
+    };
+
+    if (options.Format == OutputFormat::Tsv) {
+        Write(stdout, pelarion::TsvHeader());
+    }
+    bool failed = false;
+    pelarion::WalkStep step;
+    bool more = true;
+    for (;;) {
+        while (more && analysis.HasRoom()) {
+            more = source.Next(step);
+            if (more) {
+                analysis.Submit(std::move(step));
+            }
+        }
+        // Output goes out when the next result is not ready yet, not only when a buffer fills.
+        auto result = analysis.Take(std::chrono::milliseconds(0));
+        if (!result && analysis.InFlight() > 0) {
+            std::fflush(stdout);
+            result = analysis.Take(progress ? std::optional(std::chrono::milliseconds(100)) : std::nullopt);
+        }
+        if (progress) {
+            progress->SetTotal(counter->Files(), counter->Complete());
+        }
+        if (!result) {
+            if (analysis.InFlight() == 0) {
+                break;
+            }
+            if (progress) {
+                progress->Tick(clock.ClockSeconds());
+            }
+            continue;
+        }
+        if (!result->Step.FolderError.empty()) {
+            clearProgress();
+            Write(stderr, "pelarion-cli: cannot read folder " + result->Step.Path + ": " +
+                              result->Step.FolderError + "\n");
+            failed = true;
+            continue;
+        }
+        const pelarion::FileFigures& figures = result->Figures;
+        if (!figures.Diagnostics.empty()) {
+            clearProgress();
+            for (const std::string& line : figures.Diagnostics) {
+                Write(stderr, line + "\n");
+            }
+        }
+        if (outputOnTerminal) {
+            clearProgress();
+        }
+        switch (options.Format) {
+        case OutputFormat::Report:
+            Write(stdout, figures.Report);
+            break;
+        case OutputFormat::Tsv:
+            Write(stdout, pelarion::TsvRows(figures));
+            break;
+        case OutputFormat::Jsonl:
+            Write(stdout, pelarion::JsonLine(figures));
+            break;
+        }
+        failed = failed || figures.Failed();
+        if (progress) {
+            progress->FileDone(figures.Bytes);
+            progress->Tick(clock.ClockSeconds());
+        }
+    }
+    clearProgress();
+    if (std::fflush(stdout) != 0) {
+        return 1;
+    }
+    return failed ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "");
-    pelarion::AnalysisState state;
     const char* point = std::localeconv()->decimal_point;
-    state.DecimalSeparator = point != nullptr && *point != '\0' ? point : ".";
+    const std::string decimalSeparator = point != nullptr && *point != '\0' ? point : ".";
 
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "--help") {
-            std::cout << kUsage;
-            return 0;
-        } else if (!optionsEnded && arg == "--version") {
-            std::cout << "pelarion-cli 0.90\n";
-            return 0;
-        } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
-            std::cerr << "pelarion-cli: unknown option " << arg << "\n" << kUsage;
-            return 2;
-        } else {
-            state.SelectedFiles.push_back(AbsolutePath(std::string(arg)));
-        }
-    }
-    if (state.SelectedFiles.empty()) {
-        std::cerr << "pelarion-cli: no file given\n" << kUsage;
+    const CliOptions options = pelarion::cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.What) {
+    case CliOptions::Action::Help:
+        Write(stdout, kUsage);
+        return 0;
+    case CliOptions::Action::Version:
+        Write(stdout, "pelarion-cli 0.90\n");
+        return 0;
+    case CliOptions::Action::UsageError:
+        Write(stderr, "pelarion-cli: " + options.Error + "\n");
+        Write(stderr, kUsage);
         return 2;
+    case CliOptions::Action::Run:
+        break;
     }
-    state.LastFileIndex = static_cast<std::int32_t>(state.SelectedFiles.size() - 1);
-
-    StreamView view;
-    pelarion::RunAnalysis(state, view);
-    std::fwrite(state.ResultText.data(), 1, state.ResultText.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-        return 1;
-    }
-    return state.FailedFiles > 0 ? 1 : 0;
+    // Full buffers: a run over many small files writes a few hundred bytes at a time.
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    return Run(options, decimalSeparator);
 }

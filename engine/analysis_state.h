@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "result_view.h"
 #include "sample_buffer.h"
+#include "sample_counter.h"
 #include "sample_format.h"
 
 #include <cstdint>
@@ -36,6 +37,10 @@ struct AnalysisState {
     std::int32_t SampleRate = 0;
     // 64-bit: an 8-bit file of more than 2 GiB has more frames than a 32-bit count holds.
     std::int64_t FrameCount = 0;
+    // Whether the current file's header was read: only then are the four values above its own.
+    bool HeaderRead = false;
+    // The current file's table as AnalyzeSamples counted it; empty when the report shows none.
+    ScanResult Levels;
 
     ::pelarion::DataFile DataFile;
     // How the current file's samples are had: decided by AnalyzeHeader, used by AnalyzeSamples. Declared

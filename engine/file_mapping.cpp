@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <mutex>
 #include <utility>
 
 #include <sys/mman.h>
@@ -72,7 +73,11 @@ struct Guard {
     sigjmp_buf Jump;
 };
 
-std::atomic<Guard*> activeGuard{nullptr};
+// A bus error is delivered to the thread that caused it: each thread has its own guard. The handler is
+// installed while any thread runs guarded work, and the earlier handling comes back when the last ends.
+thread_local std::atomic<Guard*> activeGuard{nullptr};
+std::mutex installMutex;
+int guardedThreads = 0;
 struct sigaction previousAction {};
 
 void OnBusError(int signal, siginfo_t* info, void*) {
@@ -89,15 +94,35 @@ void OnBusError(int signal, siginfo_t* info, void*) {
     }
 }
 
+bool InstallHandler() {
+    const std::lock_guard lock(installMutex);
+    if (guardedThreads == 0) {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(SIGBUS, &action, &previousAction) != 0) {
+            return false;
+        }
+    }
+    ++guardedThreads;
+    return true;
+}
+
+void RemoveHandler() {
+    const std::lock_guard lock(installMutex);
+    if (--guardedThreads == 0) {
+        ::sigaction(SIGBUS, &previousAction, nullptr);
+    }
+}
+
 } // namespace
 
 bool RunGuarded(const void* begin, std::size_t length, void (*work)(void*), void* context) {
     Guard guard{static_cast<const char*>(begin), static_cast<const char*>(begin) + length, {}};
-    struct sigaction action {};
-    action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    if (::sigaction(SIGBUS, &action, &previousAction) != 0) {
+    // Touched before the handler can need it: the first use of a thread's variable may allocate.
+    activeGuard.store(nullptr);
+    if (!InstallHandler()) {
         work(context); // unguarded, as without a mapping
         return true;
     }
@@ -108,7 +133,7 @@ bool RunGuarded(const void* begin, std::size_t length, void (*work)(void*), void
         completed = true;
     }
     activeGuard.store(nullptr);
-    ::sigaction(SIGBUS, &previousAction, nullptr);
+    RemoveHandler();
     return completed;
 }
 

@@ -34,9 +34,8 @@ private:
 // Runs work(context). Reading a mapped page beyond the end of a file that shrank after it was mapped (another
 // program truncated it), or one the disk cannot deliver, raises a bus error, which would end the program;
 // while work runs, such an error in [begin, begin + length) instead cuts work short, and RunGuarded returns
-// false. Returns true when work ran
-// to its end. work must hold no resources that need releasing (it is left by a jump), and only one thread may
-// use RunGuarded at a time.
+// false. Returns true when work ran to its end. work must hold no resources that need releasing (it is left
+// by a jump). Several threads may run guarded work at once, each over its own range.
 bool RunGuarded(const void* begin, std::size_t length, void (*work)(void*), void* context);
 
 } // namespace pelarion

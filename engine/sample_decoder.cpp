@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <mutex>
 
 namespace pelarion {
 
@@ -102,10 +103,17 @@ std::unique_ptr<SampleDecoder> SampleDecoder::Open(DataFile& file, std::string& 
         return nullptr;
     }
     SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
-    if (sound == nullptr) {
-        error = sf_strerror(nullptr);
-        return nullptr;
+    SNDFILE* sound = nullptr;
+    {
+        // libsndfile keeps the reason of a failed open in one global: files opened on several threads
+        // would read each other's reasons.
+        static std::mutex openMutex;
+        const std::lock_guard lock(openMutex);
+        sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+        if (sound == nullptr) {
+            error = sf_strerror(nullptr);
+            return nullptr;
+        }
     }
     std::unique_ptr<SampleDecoder> decoder(new SampleDecoder);
     decoder->sound_ = sound;

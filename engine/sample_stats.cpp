@@ -226,6 +226,7 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
     if (scan.Frames == 0) {
         scan.Channels.assign(state.Channels == 2 ? 2 : 1, ChannelLevels{});
     }
+    state.Levels = scan;
     const auto seconds = static_cast<float>(state.System->ClockSeconds() - start);
     AppendStatistics(state, view, scan, seconds);
 }

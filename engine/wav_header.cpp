@@ -226,6 +226,8 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
     // A new file: nothing of the previous one's format or outcome may carry over.
     state.Format = {};
     state.Outcome = {};
+    state.HeaderRead = false;
+    state.Levels = {};
     const std::string& path = state.SelectedFiles.at(static_cast<std::size_t>(index));
     state.DataFile.Close();
     std::string error;
@@ -314,6 +316,7 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
                              " instead of 1)");
     }
 
+    state.HeaderRead = true;
     state.Channels = head.Channels;
     lines +=
         "Nr of channels:\t" + IntText(head.Channels) + (head.Channels == 1 ? " (Mono)" : " (Stereo)") + crlf;

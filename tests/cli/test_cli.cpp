@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -19,9 +22,10 @@ struct Result {
     std::string err;
 };
 
-Result RunCli(const std::string& args, const pelarion::test::TempDir& dir) {
+// prefix: a command that runs the tool (setpriv ...), or nothing.
+Result RunCli(const std::string& args, const pelarion::test::TempDir& dir, const std::string& prefix = "") {
     const std::string errPath = (dir.Path() / "stderr.txt").string();
-    const std::string command = std::string("LC_ALL=C ") + PELARION_CLI + " " + args + " 2>" + errPath;
+    const std::string command = "LC_ALL=C " + prefix + PELARION_CLI + " " + args + " 2>" + errPath;
     Result r;
     FILE* pipe = ::popen(command.c_str(), "r");
     char buf[4096];
@@ -94,6 +98,152 @@ TEST(Cli, RelativePathsAreReportedInFull) {
     const std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(r.out.rfind("Filename:\t" + cwd + "/rel.wav\r\n", 0), 0u);
     EXPECT_EQ(r.status, 1);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The first column of TSV rows after the header, each path once, relative to root.
+std::vector<std::string> TsvPaths(const std::string& tsv, const std::string& root) {
+    std::vector<std::string> paths;
+    const std::vector<std::string> lines = Lines(tsv);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string path = lines[i].substr(0, lines[i].find('\t'));
+        path = path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
+        if (paths.empty() || paths.back() != path) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+std::string WithoutTimes(const std::string& report) {
+    return std::regex_replace(report, std::regex("time = [0-9]+\\.[0-9]{2} sec"), "time = T sec");
+}
+
+// A tree of WAV files and others, with names whose natural order differs from the plain one.
+struct Archive {
+    Archive() {
+        namespace fs = std::filesystem;
+        root = (dir.Path() / "archive").string();
+        pelarion::test::WavBuilder stereo;
+        stereo.Samples16({1000, -2000, 3000, -4000});
+        pelarion::test::WavBuilder mono;
+        mono.Channels = 1;
+        mono.SampleRate = 8000;
+        mono.Samples16({-32768, 32767, 5});
+        for (const char* folder : {"Session 10", "session 9/takes", ".trash"}) {
+            fs::create_directories(fs::path(root) / folder);
+        }
+        for (const char* name : {"take10.wav", "Take9.WAV", "session 9/takes/b.wav", "session 9/A.wav",
+                                 "Session 10/x.Wav", ".trash/old.wav"}) {
+            dir.Write("archive/" + std::string(name),
+                      std::string(name).find('9') != std::string::npos ? mono.Bytes() : stereo.Bytes());
+        }
+        dir.Write("archive/readme.txt", {'h', 'i'});
+        dir.Write("archive/empty.wav", {});
+        dir.Write("archive/session 9/cover.jpg", {0xFF, 0xD8});
+    }
+    pelarion::test::TempDir dir;
+    std::string root;
+};
+
+TEST(Cli, RecursiveRunListsWavFilesInTheDialogsOrderFilesBeforeFolders) {
+    const Archive archive;
+    const Result r = RunCli("-r --format tsv '" + archive.root + "'", archive.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(TsvPaths(r.out, archive.root),
+              (std::vector<std::string>{"/empty.wav", "/Take9.WAV", "/take10.wav", "/session 9/A.wav",
+                                        "/session 9/takes/b.wav", "/Session 10/x.Wav"}));
+    // Without -r a folder is a file that cannot be opened.
+    const Result flat = RunCli("'" + archive.root + "'", archive.dir);
+    EXPECT_EQ(flat.status, 1);
+    EXPECT_EQ(flat.out,
+              "Filename:\t" + archive.root + "\r\nCannot open the file: is a folder, not a file\r\n\r\n");
+}
+
+// Whatever the number of threads, every format gives the same output, file order and notices included;
+// only the calculation times of the report differ.
+TEST(Cli, OutputIsTheSameForEveryJobCount) {
+    const Archive archive;
+    pelarion::test::WavBuilder floats;
+    floats.FormatTag = 3;
+    floats.BitsPerSample = 32;
+    floats.Samples = {0, 0, 0x80, 0x3F, 0, 0, 0, 0xBF}; // 1.0, -0.5
+    const std::string notice = archive.dir.Write("archive/float.wav", floats.Bytes());
+    const std::string files =
+        "-r '" + archive.root + "' '" + (archive.dir.Path() / "gone.wav").string() + "' '" + notice + "'";
+    for (const char* format : {"report", "tsv", "jsonl"}) {
+        SCOPED_TRACE(format);
+        const Result one = RunCli("-j 1 --format " + std::string(format) + " " + files, archive.dir);
+        EXPECT_EQ(one.status, 1); // gone.wav
+        EXPECT_EQ(
+            one.err,
+            "WAV-file has no PCM format ( 3  instead of 1)\nWAV-file has no PCM format ( 3  instead of 1)\n");
+        for (const char* jobs : {"2", "3", "16"}) {
+            SCOPED_TRACE(jobs);
+            const Result many =
+                RunCli("--jobs " + std::string(jobs) + " --format " + format + " " + files, archive.dir);
+            EXPECT_EQ(WithoutTimes(many.out), WithoutTimes(one.out));
+            EXPECT_EQ(many.err, one.err);
+            EXPECT_EQ(many.status, one.status);
+        }
+    }
+}
+
+// The report of a run over files and folders is the text of the same files named one by one (today's
+// text), and the row formats name the same files in the same order, one JSON object per file.
+TEST(Cli, FormatsAgreeOnTheFilesAndTheirOrder) {
+    const Archive archive;
+    const Result tsv = RunCli("-r --format tsv '" + archive.root + "'", archive.dir);
+    const std::vector<std::string> paths = TsvPaths(tsv.out, "");
+    std::string named;
+    for (const std::string& path : paths) {
+        named += " '" + path + "'";
+    }
+    EXPECT_EQ(WithoutTimes(RunCli("-r '" + archive.root + "'", archive.dir).out),
+              WithoutTimes(RunCli(named, archive.dir).out));
+    const std::vector<std::string> objects =
+        Lines(RunCli("-r --format jsonl '" + archive.root + "'", archive.dir).out);
+    ASSERT_EQ(objects.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(objects[i].rfind("{\"path\":\"" + paths[i] + "\",", 0), 0u) << objects[i];
+    }
+    EXPECT_EQ(Lines(tsv.out).at(0),
+              "path\tchannel\tchannel_count\tsample_rate\tbits\tframes\tmin\tmin_seconds\tmax\t"
+              "max_seconds\taverage\trms\tstatus");
+}
+
+// A folder that cannot be read gives a line on standard error in its place; the run goes on. Root reads
+// every folder, so the tool then runs as nobody.
+TEST(Cli, UnreadableFolderIsReportedAndTheRunGoesOn) {
+    const Archive archive;
+    namespace fs = std::filesystem;
+    const std::string locked = archive.root + "/session 9";
+    std::string prefix;
+    if (::geteuid() == 0) {
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        fs::permissions(archive.dir.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+        if (RunCli("--version", archive.dir, prefix).status != 0) {
+            GTEST_SKIP() << "the tool cannot be run as nobody here";
+        }
+    }
+    fs::permissions(locked, fs::perms::none);
+    const Result r = RunCli("-r --format tsv '" + archive.root + "'", archive.dir, prefix);
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pelarion-cli: cannot read folder " + locked + ": Permission denied\n");
+    EXPECT_EQ(TsvPaths(r.out, archive.root),
+              (std::vector<std::string>{"/empty.wav", "/Take9.WAV", "/take10.wav", "/Session 10/x.Wav"}));
 }
 
 } // namespace

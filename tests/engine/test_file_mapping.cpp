@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -90,6 +91,42 @@ TEST_F(FileMappingTest, ReadingPagesLostToTruncationIsCutShort) {
     EXPECT_TRUE(RunGuarded(mapping.Data(), mapping.Size(), SumBytes, &first));
     EXPECT_EQ(first.Sum,
               std::accumulate(bytes_.begin(), bytes_.begin() + static_cast<long>(Page()), std::uint64_t{0}));
+}
+
+// Threads that run guarded work at once each get their own outcome: a fault in one thread's lost pages
+// cuts only that thread's work short, and the earlier handling comes back when the last one ends.
+TEST_F(FileMappingTest, GuardsOfSeveralThreadsAreTheirOwn) {
+    const std::string intactPath = dir_.Write("intact.bin", bytes_);
+    const int intactFd = ::open(intactPath.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(intactFd, 0);
+    FileMapping lost;
+    FileMapping intact;
+    ASSERT_TRUE(lost.Map(fd_, 0, bytes_.size()));
+    ASSERT_TRUE(intact.Map(intactFd, 0, bytes_.size()));
+    ::close(intactFd);
+    ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(Page())), 0);
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGBUS, nullptr, &before), 0);
+
+    const auto runs = [](const FileMapping& mapping, int times) {
+        int completed = 0;
+        for (int i = 0; i < times; ++i) {
+            SumJob job{mapping.Data(), mapping.Size()};
+            completed += RunGuarded(mapping.Data(), mapping.Size(), SumBytes, &job) ? 1 : 0;
+        }
+        return completed;
+    };
+    int lostCompleted = -1;
+    int intactCompleted = -1;
+    std::thread lostThread([&] { lostCompleted = runs(lost, 200); });
+    std::thread intactThread([&] { intactCompleted = runs(intact, 200); });
+    lostThread.join();
+    intactThread.join();
+    EXPECT_EQ(lostCompleted, 0);
+    EXPECT_EQ(intactCompleted, 200);
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+#include "cli_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include <sched.h>
+
+namespace pelarion::cli {
+
+namespace {
+
+// Beyond this many threads nothing gets faster, and a typing error ("-j 40000") would only cost memory.
+constexpr unsigned kMostJobs = 256;
+
+std::optional<unsigned> ParseJobs(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > kMostJobs) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<OutputFormat> ParseFormat(std::string_view text) {
+    if (text == "report") {
+        return OutputFormat::Report;
+    }
+    if (text == "tsv") {
+        return OutputFormat::Tsv;
+    }
+    if (text == "jsonl") {
+        return OutputFormat::Jsonl;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CliOptions ParseOptions(const std::vector<std::string>& args) {
+    CliOptions options;
+    const auto fail = [&](std::string why) {
+        options.What = CliOptions::Action::UsageError;
+        options.Error = std::move(why);
+        return options;
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
+            options.Paths.emplace_back(arg);
+            continue;
+        }
+        // The value of an option that takes one: after '=', glued to a short option, or the next argument.
+        std::optional<std::string_view> value;
+        std::string_view name = arg;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        } else if (arg.starts_with("-j") && arg.size() > 2) {
+            name = "-j";
+            value = arg.substr(2);
+        }
+        const auto takeValue = [&]() -> std::optional<std::string_view> {
+            if (value) {
+                return value;
+            }
+            if (i + 1 < args.size()) {
+                return std::string_view(args[++i]);
+            }
+            return std::nullopt;
+        };
+        if (name == "--") {
+            optionsEnded = true;
+        } else if (name == "--help" || name == "--version") {
+            // Answered at once, whatever follows.
+            options.What = name == "--help" ? CliOptions::Action::Help : CliOptions::Action::Version;
+            return options;
+        } else if (name == "-r" || name == "--recursive") {
+            options.Recursive = true;
+        } else if (name == "--no-progress") {
+            options.Progress = false;
+        } else if (name == "-j" || name == "--jobs") {
+            const auto text = takeValue();
+            const auto jobs = text ? ParseJobs(*text) : std::nullopt;
+            if (!jobs) {
+                return fail("-j needs a number of files from 1 to " + std::to_string(kMostJobs));
+            }
+            options.Jobs = *jobs;
+        } else if (name == "--format") {
+            const auto text = takeValue();
+            const auto format = text ? ParseFormat(*text) : std::nullopt;
+            if (!format) {
+                return fail("--format needs report, tsv or jsonl");
+            }
+            options.Format = *format;
+        } else {
+            return fail("unknown option " + std::string(arg));
+        }
+        if (value && name != "-j" && name != "--jobs" && name != "--format") {
+            return fail("option " + std::string(name) + " takes no value");
+        }
+    }
+    if (options.Paths.empty()) {
+        return fail("no file given");
+    }
+    return options;
+}
+
+unsigned CoreCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+} // namespace pelarion::cli

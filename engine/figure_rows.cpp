@@ -1,0 +1,201 @@
+#include "figure_rows.h"
+
+#include "report_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace pelarion {
+
+namespace {
+
+std::string ScientificDigits(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return std::string(buffer, result.ptr);
+}
+
+std::string TsvField(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead < 0xE0) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        length = 4;
+    }
+    if (length == 0 || i + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    const unsigned char second = byte(i + 1);
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+        return 0;
+    }
+    return length;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    char escape[8];
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t length = Utf8SequenceLength(text, i); length > 0) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            std::snprintf(escape, sizeof escape, "\\udc%02x", c);
+            out += escape;
+            ++i;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+bool HasTable(const FileFigures& figures) {
+    return figures.State == FileState::Ok || figures.State == FileState::ReadError;
+}
+
+} // namespace
+
+std::string ShortestText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string PercentText(double fraction) {
+    const double percent = fraction * 100.0;
+    if (std::isfinite(percent) || !std::isfinite(fraction)) {
+        return ShortestText(percent);
+    }
+    // Only floating-point samples near the largest double get here: move the exponent, not the value.
+    std::string text = ScientificDigits(fraction);
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+    text.resize(e);
+    return text + "e+" + std::to_string(exponent + 2);
+}
+
+std::string FileStatusText(const FileFigures& figures) {
+    switch (figures.State) {
+    case FileState::Ok:
+        return "ok";
+    case FileState::ReadError:
+        return "read error: " + figures.Reason;
+    case FileState::CannotOpen:
+        return "cannot open: " + figures.Reason;
+    case FileState::Undecodable:
+        return "cannot decode: " + figures.Reason;
+    case FileState::Failed:
+        return "failed: " + figures.Reason;
+    }
+    return {};
+}
+
+std::string ChannelStatusText(const FileFigures& figures, const ChannelFigures& channel) {
+    std::string text = FileStatusText(figures);
+    if (channel.NonFinite > 0) {
+        text += "; " + IntText(channel.NonFinite) + " samples NaN or infinite, left out";
+    }
+    return text;
+}
+
+const std::string& TsvHeader() {
+    static const std::string header =
+        "path\tchannel\tchannel_count\tsample_rate\tbits\tframes\tmin\tmin_seconds\t"
+        "max\tmax_seconds\taverage\trms\tstatus\n";
+    return header;
+}
+
+std::string TsvRows(const FileFigures& figures) {
+    const std::string path = TsvField(figures.Path);
+    // The format columns, between the channel and the figures; empty where the header was not read.
+    const std::string format =
+        figures.HeaderRead ? '\t' + IntText(figures.ChannelCount) + '\t' + IntText(figures.SampleRate) +
+                                 '\t' + IntText(figures.Bits) + '\t' + IntText(figures.Frames) + '\t'
+                           : std::string("\t\t\t\t\t");
+    if (!HasTable(figures) || figures.Channels.empty()) {
+        return path + '\t' + format + "\t\t\t\t\t\t" + TsvField(FileStatusText(figures)) + '\n';
+    }
+    std::string rows;
+    for (std::size_t c = 0; c < figures.Channels.size(); ++c) {
+        const ChannelFigures& ch = figures.Channels[c];
+        rows += path + '\t' + IntText(static_cast<std::int64_t>(c + 1)) + format + PercentText(ch.Min) +
+                '\t' + ShortestText(ch.MinSeconds) + '\t' + PercentText(ch.Max) + '\t' +
+                ShortestText(ch.MaxSeconds) + '\t' + PercentText(ch.Average) + '\t' + PercentText(ch.Rms) +
+                '\t' + TsvField(ChannelStatusText(figures, ch)) + '\n';
+    }
+    return rows;
+}
+
+std::string JsonLine(const FileFigures& figures) {
+    const auto number = [&](std::int64_t value) { return figures.HeaderRead ? IntText(value) : "null"; };
+    std::string line = "{\"path\":" + JsonString(figures.Path) +
+                       ",\"channel_count\":" + number(figures.ChannelCount) +
+                       ",\"sample_rate\":" + number(figures.SampleRate) +
+                       ",\"bits\":" + number(figures.Bits) + ",\"frames\":" + number(figures.Frames) +
+                       ",\"status\":" + JsonString(FileStatusText(figures)) + ",\"channels\":[";
+    if (HasTable(figures)) {
+        for (std::size_t c = 0; c < figures.Channels.size(); ++c) {
+            const ChannelFigures& ch = figures.Channels[c];
+            line += (c > 0 ? ",{\"channel\":" : "{\"channel\":") + IntText(static_cast<std::int64_t>(c + 1)) +
+                    ",\"min\":" + PercentText(ch.Min) + ",\"min_seconds\":" + ShortestText(ch.MinSeconds) +
+                    ",\"max\":" + PercentText(ch.Max) + ",\"max_seconds\":" + ShortestText(ch.MaxSeconds) +
+                    ",\"average\":" + PercentText(ch.Average) + ",\"rms\":" + PercentText(ch.Rms) +
+                    ",\"status\":" + JsonString(ChannelStatusText(figures, ch)) + '}';
+        }
+    }
+    line += "]}\n";
+    return line;
+}
+
+} // namespace pelarion

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "file_figures.h"
+
+#include <string>
+
+namespace pelarion {
+
+// The shortest decimal text that reads back to the same double ("0.1", "1e-05", "35.35533905932738"),
+// with '.' whatever the locale.
+std::string ShortestText(double value);
+
+// A level given as a fraction of full scale, in per cent: the shortest text of fraction * 100 (the
+// value the report rounds); where that product overflows a double, the fraction's digits with the
+// exponent raised by two.
+std::string PercentText(double fraction);
+
+// A file's status as the row formats give it: "ok", or "read error: ", "cannot open: ",
+// "cannot decode: " or "failed: " and the reason. A channel's status adds "; N samples NaN or
+// infinite, left out" where there are such samples.
+std::string FileStatusText(const FileFigures& figures);
+std::string ChannelStatusText(const FileFigures& figures, const ChannelFigures& channel);
+
+// The header line of the tab-separated rows (LF-terminated).
+const std::string& TsvHeader();
+
+// The tab-separated rows of one file, each ending in LF: one per line of its table, or one with empty
+// figures when it has none. Tabs, line breaks and backslashes in a path or status are written as \t, \n,
+// \r and \\.
+std::string TsvRows(const FileFigures& figures);
+
+// One JSON object (UTF-8, one line, LF-terminated) with the fields of the rows, the channels as an
+// array. A byte of a path that is not valid UTF-8 is written as the escape \udcXX of that byte (as
+// Python's "surrogateescape" decodes it).
+std::string JsonLine(const FileFigures& figures);
+
+} // namespace pelarion

@@ -1,0 +1,124 @@
+#include "ordered_analysis.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace pelarion {
+
+OrderedAnalysis::OrderedAnalysis(Options options)
+    : options_(std::move(options)), window_(std::max<std::uint64_t>(1, options_.Window)),
+      slots_(static_cast<std::size_t>(window_)) {
+    const unsigned jobs = std::max(1U, options_.Jobs);
+    workers_.reserve(jobs);
+    for (unsigned i = 0; i < jobs; ++i) {
+        workers_.emplace_back([this] { Work(); });
+    }
+}
+
+OrderedAnalysis::~OrderedAnalysis() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        tasks_.clear();
+    }
+    taskReady_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+void OrderedAnalysis::Submit(WalkStep step) {
+    const std::uint64_t sequence = submitted_++;
+    const std::lock_guard lock(mutex_);
+    if (!step.FolderError.empty()) {
+        Slot& slot = slots_[sequence % window_];
+        slot.Result = {std::move(step), {}};
+        slot.Done = true;
+        ++waiting_;
+        return;
+    }
+    slots_[sequence % window_].Result.Step = step;
+    tasks_.push_back({sequence, std::move(step.Path)});
+    taskReady_.notify_one();
+}
+
+std::optional<OrderedResult> OrderedAnalysis::Take(std::optional<std::chrono::milliseconds> timeout) {
+    if (InFlight() == 0) {
+        return std::nullopt;
+    }
+    Slot& slot = slots_[taken_ % window_];
+    std::unique_lock lock(mutex_);
+    const auto done = [&] { return slot.Done; };
+    if (!timeout) {
+        resultReady_.wait(lock, done);
+    } else if (!resultReady_.wait_for(lock, *timeout, done)) {
+        return std::nullopt;
+    }
+    OrderedResult result = std::move(slot.Result);
+    slot = {};
+    --waiting_;
+    lock.unlock();
+    ++taken_;
+
+    if (options_.CarryChannels && result.Step.FolderError.empty()) {
+        FileFigures& figures = result.Figures;
+        // A file without a header was analysed as if the file before it had left no channel count; where
+        // the count it really follows changes its lines of zeros, analyse it again with that count (such a
+        // file is empty, so this costs nothing).
+        if (!figures.HeaderRead && figures.State != FileState::CannotOpen && (channelsBefore_ == 2)) {
+            if (!reviser_) {
+                reviser_.emplace(options_.DecimalSeparator);
+            }
+            figures = reviser_->Analyze(result.Step.Path, channelsBefore_);
+        }
+        if (figures.HeaderRead) {
+            channelsBefore_ = figures.ChannelCount;
+        }
+    }
+    return result;
+}
+
+void OrderedAnalysis::Work() {
+    FileAnalyzer analyzer(options_.DecimalSeparator);
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(mutex_);
+            taskReady_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        FileFigures figures;
+        try {
+            figures = analyzer.Analyze(task.Path);
+        } catch (const std::exception& failure) {
+            // RunAnalysis keeps a file's failures to itself; this is for what goes wrong around it.
+            figures = {};
+            figures.Path = task.Path;
+            figures.State = FileState::Failed;
+            figures.Reason = failure.what();
+            figures.Report =
+                "Filename:\t" + task.Path + "\r\nThe analysis failed: " + figures.Reason + "\r\n\r\n";
+        }
+        bool wake = false;
+        {
+            const std::lock_guard lock(mutex_);
+            Slot& slot = slots_[task.Sequence % window_];
+            slot.Result.Figures = std::move(figures);
+            slot.Done = true;
+            ++waiting_;
+            // Waking the taker for every file costs more than many a file's analysis: wake it when half the
+            // window is done, or when the threads are about to run out of files.
+            wake = tasks_.empty() || waiting_ * 2 >= window_;
+        }
+        if (wake) {
+            resultReady_.notify_one();
+        }
+    }
+}
+
+} // namespace pelarion

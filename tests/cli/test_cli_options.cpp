@@ -1,0 +1,155 @@
+#include "cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pelarion::cli {
+namespace {
+
+using Action = CliOptions::Action;
+
+TEST(CliOptions, Table) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Action what;
+        bool recursive;
+        unsigned jobs;
+        OutputFormat format;
+        bool progress;
+        std::vector<std::string> paths;
+    } rows[] = {
+        {"plain_files",
+         {"a.wav", "b.wav"},
+         Action::Run,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {"a.wav", "b.wav"}},
+        {"short_options", {"-r", "-j", "3", "d"}, Action::Run, true, 3, OutputFormat::Report, true, {"d"}},
+        {"glued_jobs", {"-j12", "d"}, Action::Run, false, 12, OutputFormat::Report, true, {"d"}},
+        {"long_options_with_equals",
+         {"--recursive", "--jobs=2", "--format=tsv", "d"},
+         Action::Run,
+         true,
+         2,
+         OutputFormat::Tsv,
+         true,
+         {"d"}},
+        {"long_options_with_values",
+         {"d", "--format", "jsonl", "--no-progress"},
+         Action::Run,
+         false,
+         0,
+         OutputFormat::Jsonl,
+         false,
+         {"d"}},
+        {"report_format_named",
+         {"--format", "report", "d"},
+         Action::Run,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {"d"}},
+        {"options_end",
+         {"--", "-r", "--help"},
+         Action::Run,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {"-r", "--help"}},
+        {"single_dash_is_a_path", {"-"}, Action::Run, false, 0, OutputFormat::Report, true, {"-"}},
+        {"help_wins_over_what_follows",
+         {"--help", "--bogus"},
+         Action::Help,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {}},
+        {"version", {"a.wav", "--version"}, Action::Version, false, 0, OutputFormat::Report, true, {"a.wav"}},
+        {"no_file", {"-r"}, Action::UsageError, true, 0, OutputFormat::Report, true, {}},
+        {"unknown_option",
+         {"--bogus", "a.wav"},
+         Action::UsageError,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {}},
+        {"jobs_zero", {"-j", "0", "a.wav"}, Action::UsageError, false, 0, OutputFormat::Report, true, {}},
+        {"jobs_not_a_number",
+         {"-j", "x", "a.wav"},
+         Action::UsageError,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {}},
+        {"jobs_trailing_text",
+         {"-j2x", "a.wav"},
+         Action::UsageError,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {}},
+        {"jobs_too_many",
+         {"--jobs=257", "a.wav"},
+         Action::UsageError,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {}},
+        {"jobs_without_value",
+         {"a.wav", "-j"},
+         Action::UsageError,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {"a.wav"}},
+        {"unknown_format",
+         {"--format", "csv", "a.wav"},
+         Action::UsageError,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {}},
+        {"flag_with_value",
+         {"--recursive=yes", "a.wav"},
+         Action::UsageError,
+         true,
+         0,
+         OutputFormat::Report,
+         true,
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CliOptions options = ParseOptions(row.args);
+        EXPECT_EQ(options.What, row.what);
+        EXPECT_EQ(options.Error.empty(), row.what != Action::UsageError) << options.Error;
+        if (row.what == Action::Run) {
+            EXPECT_EQ(options.Recursive, row.recursive);
+            EXPECT_EQ(options.Jobs, row.jobs);
+            EXPECT_EQ(options.Format, row.format);
+            EXPECT_EQ(options.Progress, row.progress);
+            EXPECT_EQ(options.Paths, row.paths);
+        }
+    }
+}
+
+TEST(CliOptions, CoreCountIsAtLeastOne) {
+    EXPECT_GE(CoreCount(), 1u);
+}
+
+} // namespace
+} // namespace pelarion::cli

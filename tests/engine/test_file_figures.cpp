@@ -1,0 +1,208 @@
+#include "coded_wav.h"
+#include "figure_rows.h"
+#include "file_figures.h"
+#include "report_format.h"
+#include "wav_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+namespace {
+
+using test::WavBuilder;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1) {
+        parts.push_back(text.substr(start, end - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The table lines of a report, each split into its seven fields.
+std::vector<std::vector<std::string>> ReportTable(const std::string& report) {
+    std::vector<std::vector<std::string>> table;
+    bool inTable = false;
+    for (const std::string& line : Split(report, '\n')) {
+        const std::string text = line.empty() ? line : line.substr(0, line.size() - 1); // the CR
+        if (text.starts_with("Channel\tMin")) {
+            inTable = true;
+        } else if (inTable && !text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
+            table.push_back(Split(text, '\t'));
+        } else {
+            inTable = false;
+        }
+    }
+    return table;
+}
+
+double Parse(const std::string& text) {
+    double value = std::nan("");
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_EQ(result.ptr, text.data() + text.size()) << text;
+    return value;
+}
+
+std::vector<std::uint8_t> FloatSamples(const std::vector<float>& values) {
+    std::vector<std::uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+WavBuilder Format(std::int16_t channels, std::int32_t rate, std::int16_t bits,
+                  std::vector<std::uint8_t> samples) {
+    WavBuilder b;
+    b.Channels = channels;
+    b.SampleRate = rate;
+    b.BitsPerSample = bits;
+    b.Samples = std::move(samples);
+    return b;
+}
+
+// Rounding the rows' unrounded figures as the report rounds gives the report's figures, for every kind of
+// sample the engine counts. The report here uses ',' and the rows '.'.
+TEST(FileFigures, RowsRoundToTheReportsFigures) {
+    std::vector<std::uint8_t> noise16;
+    for (int i = 0; i < 4000; ++i) {
+        test::PutLE(noise16, static_cast<std::uint16_t>((i * 7919 + i * i * 31) % 65536), 2);
+    }
+    std::vector<std::uint8_t> noise24;
+    for (int i = 0; i < 3000; ++i) {
+        test::PutLE(noise24, static_cast<std::uint32_t>((i * 104729 + i * i * 7) % 16777216), 3);
+    }
+    WavBuilder floats = Format(1, 1000, 32, FloatSamples({std::nanf(""), 0.00285f, -0.5f, INFINITY, 0.125f}));
+    floats.FormatTag = 3;
+    const std::vector<std::int16_t> sine = test::Sine(8000, 4000, 440, {0.7, 0.3});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } rows[] = {
+        {"pcm16_stereo", Format(2, 44100, 16, noise16).Bytes()},
+        {"pcm8_mono",
+         Format(1, 22050, 8, std::vector<std::uint8_t>(noise16.begin(), noise16.begin() + 999)).Bytes()},
+        {"pcm24_three_channels", Format(3, 48000, 24, noise24).Bytes()},
+        {"float_with_nan_and_infinity", floats.Bytes()},
+        {"mu_law_decoded", test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW, 2, 8000, sine)},
+    };
+    test::TempDir dir;
+    FileAnalyzer analyzer(",");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FileFigures figures = analyzer.Analyze(dir.Write(std::string(row.name) + ".wav", row.bytes));
+        ASSERT_EQ(figures.State, FileState::Ok) << figures.Reason;
+        const auto table = ReportTable(figures.Report);
+        const std::string tsv = TsvRows(figures);
+        const std::vector<std::string> lines = Split(tsv.substr(0, tsv.size() - 1), '\n');
+        ASSERT_EQ(lines.size(), table.size()) << figures.Report;
+        ASSERT_FALSE(table.empty());
+        const std::string json = JsonLine(figures);
+        for (std::size_t c = 0; c < table.size(); ++c) {
+            const std::vector<std::string> cells = Split(lines[c], '\t');
+            ASSERT_EQ(cells.size(), 13u);
+            EXPECT_EQ(cells[1], table[c][0]);
+            EXPECT_NE(figures.Report.find("Nr of channels:\t" + cells[2] + " ("), std::string::npos);
+            EXPECT_NE(figures.Report.find("Sample frequ.:\t" + cells[3] + " Hz"), std::string::npos);
+            EXPECT_NE(figures.Report.find("Resolution:\t" + cells[4] + " bit"), std::string::npos);
+            // min, @, max, @, average, rms: levels in per cent, times in seconds.
+            const std::size_t columns[] = {6, 7, 8, 9, 10, 11};
+            for (std::size_t k = 0; k < 6; ++k) {
+                const std::string& cell = cells[columns[k]];
+                const bool time = k == 1 || k == 3;
+                const std::string rounded = time ? FormatNumber(Parse(cell), "0.000", ",")
+                                                 : FormatNumber(Parse(cell), "0.00", ",") + "%";
+                EXPECT_EQ(rounded, table[c][k + 1]) << cell;
+            }
+            EXPECT_EQ(cells[12], row.name == std::string("float_with_nan_and_infinity")
+                                     ? "ok; 2 samples NaN or infinite, left out"
+                                     : "ok");
+            // The JSON object of the channel holds the same texts.
+            const std::regex object("\\{\"channel\":" + cells[1] +
+                                    ",\"min\":([^,]+),\"min_seconds\":([^,]+),\"max\":([^,]+),"
+                                    "\"max_seconds\":([^,]+),\"average\":([^,]+),\"rms\":([^,]+),");
+            std::smatch match;
+            ASSERT_TRUE(std::regex_search(json, match, object)) << json;
+            for (std::size_t k = 0; k < 6; ++k) {
+                EXPECT_EQ(match[k + 1].str(), cells[columns[k]]);
+            }
+        }
+    }
+}
+
+TEST(FileFigures, StatesAndFormatFacts) {
+    test::TempDir dir;
+    WavBuilder undecodable = Format(2, 8000, 16, std::vector<std::uint8_t>(400, 0x55));
+    undecodable.FormatTag = 0x0161; // Windows Media Audio: nothing here decodes it
+    WavBuilder noData = Format(1, 8000, 16, {});
+    noData.HasDataChunk = false;
+    const struct {
+        const char* name;
+        std::string path;
+        FileState state;
+        std::string reason; // the start of it
+        bool headerRead;
+        std::int64_t frames;
+        std::size_t tableLines;
+    } rows[] = {
+        {"missing", (dir.Path() / "none.wav").string(), FileState::CannotOpen, "No such file or directory",
+         false, 0, 0},
+        {"folder", dir.Path().string(), FileState::CannotOpen, "is a folder, not a file", false, 0, 0},
+        {"undecodable", dir.Write("wma.wav", undecodable.Bytes()), FileState::Undecodable, "", true, 100, 0},
+        {"empty_file", dir.Write("empty.wav", {}), FileState::Ok, "", false, 0, 1},
+        {"no_data_chunk", dir.Write("nodata.wav", noData.Bytes()), FileState::Ok, "", true, 0, 1},
+        {"ten_frames", dir.Write("ten.wav", Format(2, 8000, 16, std::vector<std::uint8_t>(40, 1)).Bytes()),
+         FileState::Ok, "", true, 10, 2},
+    };
+    FileAnalyzer analyzer;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each file after a stereo file of many frames: nothing of that file may show in the next one's
+        // figures.
+        analyzer.Analyze(
+            dir.Write("before.wav", Format(2, 44100, 24, std::vector<std::uint8_t>(6000, 9)).Bytes()));
+        const FileFigures f = analyzer.Analyze(row.path);
+        EXPECT_EQ(f.Path, row.path);
+        EXPECT_EQ(f.State, row.state);
+        EXPECT_EQ(f.Reason.substr(0, row.reason.size()), row.reason);
+        EXPECT_EQ(f.Failed(), row.state != FileState::Ok);
+        EXPECT_EQ(f.HeaderRead, row.headerRead);
+        EXPECT_EQ(f.Frames, row.frames);
+        EXPECT_EQ(f.Channels.size(), row.tableLines);
+        EXPECT_EQ(f.Report.rfind("Filename:\t" + row.path + "\r\n", 0), 0u);
+    }
+}
+
+// In a run, an empty file shows the lines of zeros of the channel count the file before it left.
+TEST(FileFigures, EmptyFileShowsTheChannelsLeftBefore) {
+    test::TempDir dir;
+    const std::string empty = dir.Write("empty.wav", {});
+    FileAnalyzer analyzer;
+    for (const std::int64_t before : {0, 1, 2, 6}) {
+        SCOPED_TRACE(before);
+        EXPECT_EQ(analyzer.Analyze(empty, before).Channels.size(), before == 2 ? 2u : 1u);
+    }
+}
+
+TEST(FileFigures, DiagnosticsAreKeptPerFile) {
+    test::TempDir dir;
+    WavBuilder floats = Format(1, 1000, 32, FloatSamples({0.5f}));
+    floats.FormatTag = 3;
+    FileAnalyzer analyzer;
+    EXPECT_EQ(analyzer.Analyze(dir.Write("f.wav", floats.Bytes())).Diagnostics,
+              std::vector<std::string>{"WAV-file has no PCM format ( 3  instead of 1)"});
+    EXPECT_TRUE(
+        analyzer.Analyze(dir.Write("p.wav", Format(1, 1000, 16, {1, 0}).Bytes())).Diagnostics.empty());
+}
+
+} // namespace
+} // namespace pelarion

@@ -33,8 +33,8 @@ struct PointReading {
     std::size_t Channel = 0; // from 0
     double Frame = 0.0;      // counted from 0, fractional within the frame
     double Seconds = 0.0;
-    // Level picture: the level at the pointer's height, as a fraction of full scale and in dBFS, and the
-    // envelope of the pixel column (if it has one).
+    // Level picture: the level at the pointer's height, as a fraction of full scale and in dBFS (-inf at
+    // 0), and the envelope of the pixel column (if it has one).
     double Level = 0.0;
     double LevelDb = 0.0;
     std::optional<EnvelopeColumn> Envelope;

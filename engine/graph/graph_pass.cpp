@@ -58,11 +58,13 @@ public:
             reported_ = data_.FramesDone;
             progress_.Update(data_);
         }
-        return !(progress_.Cancel != nullptr && progress_.Cancel->load(std::memory_order_relaxed));
+        return !Stopped();
     }
 
-    // The counter's frames, for a decoder that must not decode past the frames the report counts.
-    std::int64_t Counted() const { return counter_ ? counter_->Frames() : data_.FramesDone; }
+    // Whether the caller asked to stop.
+    bool Stopped() const {
+        return progress_.Cancel != nullptr && progress_.Cancel->load(std::memory_order_relaxed);
+    }
 
     void Finish(GraphStatus status, std::string reason) {
         data_.Status = status;
@@ -137,9 +139,12 @@ void ReadDecoded(SampleDecoder& decoder, std::int64_t decodeFrames, GraphData& d
         const std::int64_t skip =
             std::clamp<std::int64_t>(data.BeginFrame - at, 0, static_cast<std::int64_t>(got));
         at += static_cast<std::int64_t>(got);
-        if (skip < static_cast<std::int64_t>(got) &&
-            !pass.Take(bytes + static_cast<std::size_t>(skip) * frameBytes,
-                       got - static_cast<std::size_t>(skip))) {
+        // A block wholly before the range only checks whether the caller asked to stop.
+        const bool goOn = skip < static_cast<std::int64_t>(got)
+                              ? pass.Take(bytes + static_cast<std::size_t>(skip) * frameBytes,
+                                          got - static_cast<std::size_t>(skip))
+                              : !pass.Stopped();
+        if (!goOn) {
             pass.Finish(GraphStatus::Cancelled, "Cancelled");
             return;
         }

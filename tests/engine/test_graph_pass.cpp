@@ -575,6 +575,35 @@ TEST(GraphPass, ShowsItsProgressAndStopsWhenAsked) {
     EXPECT_TRUE(data.Levels.empty()); // not the report's: only part was counted
 }
 
+TEST(GraphPass, StopsAtItsFirstBlockWhenAskedBeforeItStarts) {
+    // 200000 frames of mu-law: the decoder's blocks hold 131072 16-bit mono frames.
+    const std::vector<std::uint8_t> coded =
+        test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000, std::vector<std::int16_t>(200000, 1000));
+    GraphOptions tail;
+    tail.BeginFrame = 150000;
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        GraphOptions options;
+        std::int64_t framesDone;
+    } rows[] = {
+        {"read", Silence16(262144, 2), {}, 65536},
+        {"decoded", coded, {}, 131072},
+        // The first block lies wholly before the range: nothing of the range is taken in.
+        {"decoded_range", coded, tail, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::atomic<bool> cancel{true};
+        GraphProgress progress;
+        progress.Cancel = &cancel;
+        const GraphData data = ComputeGraphData(row.bytes, row.options, progress);
+        EXPECT_EQ(data.Status, GraphStatus::Cancelled);
+        EXPECT_EQ(data.FramesDone, row.framesDone);
+        EXPECT_TRUE(data.Levels.empty());
+    }
+}
+
 TEST(GraphPass, KeepsItsCountsAndMemoryFixedForLargeFiles) {
     // Sparse files of silence, 4 and 32 times as long as the counts need: the same counts, the same memory.
     test::TempDir dir;

@@ -77,23 +77,31 @@ std::vector<std::uint8_t> RisingRamp(std::size_t bytes) {
     return data;
 }
 
-// 256 KiB: stays in the level-2 cache, so the kernel's own speed shows.
+// 256 KiB: stays in the level-2 cache, so the kernel's own speed shows. Noise is counted on as one long
+// file (its extremes settle after the first pieces, as in recorded sound); the ramp starts again each time,
+// so that every block of it beats the running extremes.
 void Kernel(benchmark::State& state, SampleKernel kernel, Format format, bool ramp) {
     const std::vector<std::uint8_t> data = ramp ? RisingRamp(256 * 1024) : Noise(256 * 1024, format.coding);
     const std::size_t frames = data.size() / (format.channels * pelarion::BytesPerSample(format.coding));
+    std::vector<pelarion::ChannelStats> stats(format.channels);
+    std::vector<pelarion::FloatChannelStats> floatStats(format.channels);
+    std::int64_t firstFrame = 1;
     for (auto _ : state) {
+        if (ramp) {
+            stats.assign(format.channels, {});
+            firstFrame = 1;
+        }
         if (IsFloat(format.coding)) {
-            std::vector<pelarion::FloatChannelStats> stats(format.channels);
-            pelarion::CountFloatFramesWith(kernel, data.data(), frames, format.channels, format.coding, 1,
-                                           stats.data());
-            benchmark::DoNotOptimize(stats.data());
+            pelarion::CountFloatFramesWith(kernel, data.data(), frames, format.channels, format.coding,
+                                           firstFrame, floatStats.data());
+            benchmark::DoNotOptimize(floatStats.data());
         } else {
-            std::vector<pelarion::ChannelStats> stats(format.channels);
-            pelarion::CountFramesWith(kernel, data.data(), frames, format.channels, format.coding, 1,
+            pelarion::CountFramesWith(kernel, data.data(), frames, format.channels, format.coding, firstFrame,
                                       stats.data());
             benchmark::DoNotOptimize(stats.data());
         }
         benchmark::ClobberMemory();
+        firstFrame += static_cast<std::int64_t>(frames);
     }
     const auto iterations = static_cast<std::int64_t>(state.iterations());
     state.SetBytesProcessed(iterations * static_cast<std::int64_t>(data.size()));

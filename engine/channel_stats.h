@@ -96,14 +96,15 @@ private:
 // n of the file to lane (n - 1) % lanes); a lane sums its values and, apart, their squares (each rounded
 // to double) in double, in frame order, from zero. At the end of a block the lanes are added pairwise
 // (lane 1 + lane 2, lane 3 + lane 4, ..., then those pairs the same way) and the result goes exactly into
-// the channel's totals. A vector of eight doubles then holds whole frames (up to eight channels) and each
-// of its lanes sums one lane of one channel. Samples of 2^480 and more in magnitude, whose squares could
-// overflow a lane, go exactly into the totals themselves; NaN and infinities are left out and counted.
+// the channel's totals. Two vectors of eight doubles then hold whole frames (up to eight channels), each
+// of their lanes sums one lane of one channel, and the two vectors' sums do not wait for each other.
+// Samples of 2^480 and more in magnitude, whose squares could overflow a lane, go exactly into the totals
+// themselves; NaN and infinities are left out and counted.
 inline constexpr std::int64_t kFloatBlockFrames = 4096;
-inline constexpr std::size_t kMaxFloatLanes = 8;
+inline constexpr std::size_t kMaxFloatLanes = 16;
 inline constexpr double kFloatLaneLimit = 0x1p480;
 constexpr std::size_t FloatLanes(std::size_t channels) {
-    return channels >= 1 && channels <= kMaxFloatLanes ? kMaxFloatLanes / channels : 1;
+    return channels >= 1 && channels <= 8 ? 2 * (8 / channels) : 1;
 }
 
 // The accumulators of one channel of floating-point samples. Values are compared exactly as stored.

@@ -117,17 +117,11 @@ struct Ops {
     PELARION_SIMD_OP D KeepD(D x, DMask m) {
         return {_mm256_and_pd(x.Low, m.Low), _mm256_and_pd(x.High, m.High)};
     }
-    PELARION_SIMD_OP DMask NoLanesD() { return ZeroD(); }
-    // Lanes that are NaN or infinite or at least limit in magnitude.
-    PELARION_SIMD_OP DMask OutsideD(D x, D limit) {
-        const __m256d sign = _mm256_set1_pd(-0.0);
-        return {_mm256_cmp_pd(_mm256_andnot_pd(sign, x.Low), limit.Low, _CMP_NLT_UQ),
-                _mm256_cmp_pd(_mm256_andnot_pd(sign, x.High), limit.High, _CMP_NLT_UQ)};
+    // Whether !(a < b) in some lane: a >= b, or either is NaN.
+    PELARION_SIMD_OP bool AnyNotLessD(D a, D b) {
+        return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a.Low, b.Low, _CMP_NLT_UQ),
+                                               _mm256_cmp_pd(a.High, b.High, _CMP_NLT_UQ))) != 0;
     }
-    PELARION_SIMD_OP DMask OrD(DMask a, DMask b) {
-        return {_mm256_or_pd(a.Low, b.Low), _mm256_or_pd(a.High, b.High)};
-    }
-    PELARION_SIMD_OP bool AnyD(DMask m) { return _mm256_movemask_pd(_mm256_or_pd(m.Low, m.High)) != 0; }
     PELARION_SIMD_OP std::uint64_t EqMaskD(D a, D b) {
         return static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(a.Low, b.Low, _CMP_EQ_OQ)) |
                                           _mm256_movemask_pd(_mm256_cmp_pd(a.High, b.High, _CMP_EQ_OQ)) << 4);
@@ -224,12 +218,7 @@ struct Ops {
     PELARION_SIMD_OP D MaxD(D a, D b) { return _mm512_maskz_max_pd(kAll8, a, b); }
     PELARION_SIMD_OP DMask FirstLanesD(std::size_t n) { return static_cast<DMask>((1U << n) - 1); }
     PELARION_SIMD_OP D KeepD(D x, DMask m) { return _mm512_maskz_mov_pd(m, x); }
-    PELARION_SIMD_OP DMask NoLanesD() { return 0; }
-    PELARION_SIMD_OP DMask OutsideD(D x, D limit) {
-        return _mm512_cmp_pd_mask(_mm512_abs_pd(x), limit, _CMP_NLT_UQ);
-    }
-    PELARION_SIMD_OP DMask OrD(DMask a, DMask b) { return static_cast<DMask>(a | b); }
-    PELARION_SIMD_OP bool AnyD(DMask m) { return m != 0; }
+    PELARION_SIMD_OP bool AnyNotLessD(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ) != 0; }
     PELARION_SIMD_OP std::uint64_t EqMaskD(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
     PELARION_SIMD_OP bool AnyLessD(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ) != 0; }
 };

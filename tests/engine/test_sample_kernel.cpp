@@ -434,8 +434,8 @@ std::vector<ExpectedFloat> PlainFloatLoop(const std::vector<std::uint8_t>& data,
     std::vector<ExpectedFloat> out(channels);
     const std::size_t width = BytesPerSample(coding);
     const std::size_t frames = data.size() / (width * channels);
-    // Eight lanes per vector, shared by the channels of a frame.
-    const std::size_t lanes = channels <= 8 ? 8 / channels : 1;
+    // Two vectors of eight lanes, shared by the channels of a frame.
+    const std::size_t lanes = channels <= 8 ? 2 * (8 / channels) : 1;
     for (std::size_t f = 0; f < frames; ++f) {
         const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
         const auto lane = static_cast<std::size_t>(position - 1) % lanes;
@@ -582,7 +582,7 @@ const std::vector<FloatShape>& FloatShapes() {
 const SampleCoding kFloatCodings[] = {SampleCoding::Float32, SampleCoding::Float64};
 
 // Around the vectors (1 to 8 frames) and the blocks (4096 frames).
-const std::vector<std::size_t> kFloatFrameCounts = {0, 1, 2, 3, 7, 8, 9, 17, 64, 65, 4095, 4096, 4097, 8193};
+const std::vector<std::size_t> kFloatFrameCounts = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 64, 65, 4095, 4096, 4097, 8193};
 
 std::vector<std::uint8_t> MakeFloats(const FloatShape& shape, SampleCoding coding, std::size_t channels,
                                      std::size_t frames, std::mt19937_64& random) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include <sched.h>
 
@@ -35,6 +37,25 @@ std::optional<OutputFormat> ParseFormat(std::string_view text) {
         return OutputFormat::Jsonl;
     }
     return std::nullopt;
+}
+
+// "WIDTHxHEIGHT", each from 64 to 16384 pixels: a picture needs room for its axes, and a larger one would
+// only cost memory (four bytes a pixel, twice per file at once).
+std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) {
+        return std::nullopt;
+    }
+    int width = 0;
+    int height = 0;
+    const auto readInt = [](std::string_view part, int& value) {
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        return error == std::errc{} && end == part.data() + part.size() && value >= 64 && value <= 16384;
+    };
+    if (!readInt(text.substr(0, x), width) || !readInt(text.substr(x + 1), height)) {
+        return std::nullopt;
+    }
+    return std::pair{width, height};
 }
 
 } // namespace
@@ -96,10 +117,24 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
                 return fail("--format needs report, tsv or jsonl");
             }
             options.Format = *format;
+        } else if (name == "--graphs") {
+            const auto text = takeValue();
+            if (!text || text->empty()) {
+                return fail("--graphs needs a folder");
+            }
+            options.GraphFolder = *text;
+        } else if (name == "--graph-size") {
+            const auto text = takeValue();
+            const auto size = text ? ParseSize(*text) : std::nullopt;
+            if (!size) {
+                return fail("--graph-size needs WIDTHxHEIGHT, each from 64 to 16384 pixels");
+            }
+            std::tie(options.GraphWidth, options.GraphHeight) = *size;
         } else {
             return fail("unknown option " + std::string(arg));
         }
-        if (value && name != "-j" && name != "--jobs" && name != "--format") {
+        if (value && name != "-j" && name != "--jobs" && name != "--format" && name != "--graphs" &&
+            name != "--graph-size") {
             return fail("option " + std::string(name) + " takes no value");
         }
     }

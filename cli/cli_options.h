@@ -18,6 +18,10 @@ struct CliOptions {
     unsigned Jobs = 0;
     OutputFormat Format = OutputFormat::Report;
     bool Progress = true;
+    // --graphs: the folder for each file's pictures (none when empty), and their size in pixels.
+    std::string GraphFolder;
+    int GraphWidth = 1600;
+    int GraphHeight = 800;
     std::vector<std::string> Paths;
 };
 

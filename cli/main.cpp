@@ -3,6 +3,9 @@
 // standard error. Files are analysed on several threads and written strictly in their order.
 #include "cli_options.h"
 #include "figure_rows.h"
+#ifdef PELARION_CLI_GRAPHS
+#include "graph_files.h"
+#endif
 #include "ordered_analysis.h"
 #include "platform.h"
 #include "progress_line.h"
@@ -33,6 +36,9 @@ constexpr std::string_view kUsage =
     "      --format FORMAT  report (default), tsv (one row per channel) or jsonl\n"
     "                       (one JSON object per file)\n"
     "      --no-progress    no progress line on a terminal\n"
+    "      --graphs DIR     also draw each file's level graph and spectrogram into\n"
+    "                       DIR/NAME-levels.png and DIR/NAME-spectrogram.png\n"
+    "      --graph-size WxH the pictures' size in pixels (default 1600x800)\n"
     "      --help           this text\n"
     "      --version        the version\n"
     "\n"
@@ -102,6 +108,22 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
         }
     };
 
+#ifdef PELARION_CLI_GRAPHS
+    std::unique_ptr<pelarion::cli::GraphFiles> graphs;
+    if (!options.GraphFolder.empty()) {
+        graphs = std::make_unique<pelarion::cli::GraphFiles>(pelarion::cli::GraphFiles::Settings{
+            options.GraphFolder, options.GraphWidth, options.GraphHeight, jobs, decimalSeparator,
+            // From the drawing threads: the progress line is left to the main thread, only erased here.
+            [erase = progress != nullptr](std::string_view text) {
+                Write(stderr, (erase ? "\r\x1b[K" : "") + std::string(text) + "\n");
+            }});
+        if (std::string why; !graphs->Ready(why)) {
+            Write(stderr, "pelarion-cli: cannot make folder " + options.GraphFolder + ": " + why + "\n");
+            return 1;
+        }
+    }
+#endif
+
     if (options.Format == OutputFormat::Tsv) {
         Write(stdout, pelarion::TsvHeader());
     }
@@ -162,11 +184,22 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
             break;
         }
         failed = failed || figures.Failed();
+#ifdef PELARION_CLI_GRAPHS
+        // A file the report could not read has no graphs either; its reason is in the report.
+        if (graphs && !figures.Failed()) {
+            graphs->Add(figures.Path);
+        }
+#endif
         if (progress) {
             progress->FileDone(figures.Bytes);
             progress->Tick(clock.ClockSeconds());
         }
     }
+#ifdef PELARION_CLI_GRAPHS
+    if (graphs && !graphs->Finish()) {
+        failed = true;
+    }
+#endif
     clearProgress();
     if (std::fflush(stdout) != 0) {
         return 1;
@@ -196,6 +229,12 @@ int main(int argc, char** argv) {
     case CliOptions::Action::Run:
         break;
     }
+#ifndef PELARION_CLI_GRAPHS
+    if (!options.GraphFolder.empty()) {
+        Write(stderr, "pelarion-cli: this build draws no graphs (it was built without the Qt GUI library)\n");
+        return 2;
+    }
+#endif
     // Full buffers: a run over many small files writes a few hundred bytes at a time.
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

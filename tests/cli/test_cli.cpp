@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -244,6 +248,62 @@ TEST(Cli, UnreadableFolderIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(r.err, "pelarion-cli: cannot read folder " + locked + ": Permission denied\n");
     EXPECT_EQ(TsvPaths(r.out, archive.root),
               (std::vector<std::string>{"/empty.wav", "/Take9.WAV", "/take10.wav", "/Session 10/x.Wav"}));
+}
+
+// Width and height of a PNG file, from its header chunk; 0 x 0 when it is not one.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (!in || std::string(reinterpret_cast<char*>(head) + 1, 3) != "PNG") {
+        return {0, 0};
+    }
+    const auto big = [&](int at) {
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
+               std::uint32_t{head[at + 2]} << 8 | std::uint32_t{head[at + 3]};
+    };
+    return {big(16), big(20)};
+}
+
+// --graphs draws both pictures of every file that could be read, under its own name (a name met twice
+// gets a number), and leaves the report and the messages as they are without it.
+TEST(Cli, GraphsBesideAnUnchangedReport) {
+    pelarion::test::TempDir dir;
+    pelarion::test::WavBuilder tone;
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 8000; ++i) {
+        samples.push_back(static_cast<std::int16_t>(i % 40 < 20 ? 12000 : -12000));
+    }
+    tone.Samples16(samples);
+    std::filesystem::create_directories(dir.Path() / "a");
+    std::filesystem::create_directories(dir.Path() / "b");
+    const std::string first = dir.Write("a/take.wav", tone.Bytes());
+    const std::string second = dir.Write("b/take.wav", tone.Bytes());
+    const std::string files = "'" + first + "' '" + (dir.Path() / "gone.wav").string() + "' '" + second + "'";
+    const std::filesystem::path out = dir.Path() / "pictures" / "new";
+
+    const Result plain = RunCli(files, dir);
+    const Result drawn = RunCli("-j 2 --graph-size 320x200 --graphs '" + out.string() + "' " + files, dir);
+    EXPECT_EQ(drawn.status, 1); // gone.wav
+    EXPECT_EQ(WithoutTimes(drawn.out), WithoutTimes(plain.out));
+    EXPECT_EQ(drawn.err, plain.err);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        written.push_back(entry.path().filename().string());
+        EXPECT_EQ(PngSize(entry.path()), (std::pair<std::uint32_t, std::uint32_t>{320, 200}))
+            << written.back();
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"take (2)-levels.png", "take (2)-spectrogram.png",
+                                                 "take-levels.png", "take-spectrogram.png"}));
+
+    // A folder that cannot be made stops the run before any file.
+    const std::string blocker = dir.Write("blocker", {1});
+    const Result blocked = RunCli("--graphs '" + blocker + "/sub' '" + first + "'", dir);
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.out, "");
+    EXPECT_EQ(blocked.err.rfind("pelarion-cli: cannot make folder " + blocker + "/sub: ", 0), 0u)
+        << blocked.err;
 }
 
 } // namespace

@@ -147,6 +147,38 @@ TEST(CliOptions, Table) {
     }
 }
 
+TEST(CliOptions, Graphs) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool valid;
+        std::string folder;
+        int width;
+        int height;
+    } rows[] = {
+        {"none", {"a.wav"}, true, "", 1600, 800},
+        {"folder_at_default_size", {"--graphs", "out", "a.wav"}, true, "out", 1600, 800},
+        {"folder_and_size", {"--graphs=out", "--graph-size", "320x200", "a.wav"}, true, "out", 320, 200},
+        {"largest_size", {"--graph-size=16384x64", "a.wav"}, true, "", 16384, 64},
+        {"folder_taken_from_the_files", {"--graphs", "a.wav"}, false, "", 0, 0}, // then no file is left
+        {"empty_folder", {"--graphs=", "a.wav"}, false, "", 0, 0},
+        {"size_too_small", {"--graph-size", "63x200", "a.wav"}, false, "", 0, 0},
+        {"size_too_large", {"--graph-size", "320x16385", "a.wav"}, false, "", 0, 0},
+        {"size_without_height", {"--graph-size", "320", "a.wav"}, false, "", 0, 0},
+        {"size_with_more", {"--graph-size", "320x200x3", "a.wav"}, false, "", 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CliOptions options = ParseOptions(row.args);
+        EXPECT_EQ(options.What == Action::Run, row.valid) << options.Error;
+        if (row.valid) {
+            EXPECT_EQ(options.GraphFolder, row.folder);
+            EXPECT_EQ(options.GraphWidth, row.width);
+            EXPECT_EQ(options.GraphHeight, row.height);
+        }
+    }
+}
+
 TEST(CliOptions, CoreCountIsAtLeastOne) {
     EXPECT_GE(CoreCount(), 1u);
 }

@@ -1,0 +1,181 @@
+#include "graph_files.h"
+
+#include "graph_pass.h"
+#include "graph_pictures.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pelarion::cli {
+
+namespace {
+
+// Qt's own notes (a missing runtime folder, font fallbacks) are not the report tool's business; its
+// standard error carries only its own messages.
+void DropQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
+// Pictures are drawn offscreen: the report tool runs where there is no display.
+std::unique_ptr<QGuiApplication> OffscreenApplication() {
+    if (QCoreApplication::instance() != nullptr) {
+        return nullptr;
+    }
+    qInstallMessageHandler(DropQtNotes);
+    static int argc = 3;
+    static char name[] = "pelarion-cli";
+    static char platform[] = "-platform";
+    static char offscreen[] = "offscreen";
+    static char* argv[] = {name, platform, offscreen, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+} // namespace
+
+struct GraphFiles::Impl {
+    struct Job {
+        std::string Path;
+        std::string Name;
+    };
+
+    Settings settings;
+    std::unique_ptr<QGuiApplication> application = OffscreenApplication();
+    std::string folderError;
+    std::set<std::string> namesUsed;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> waiting;
+    std::size_t busy = 0;
+    bool closing = false;
+    bool allWritten = true;
+    std::mutex warnMutex;
+    std::vector<std::thread> threads;
+
+    void Warn(const std::string& text) {
+        const std::lock_guard lock(warnMutex);
+        if (settings.Warn) {
+            settings.Warn(text);
+        }
+    }
+
+    void Draw(const Job& job) {
+        const GraphData data = ComputeGraphData(job.Path);
+        if (data.Status != GraphStatus::Done) {
+            Warn("pelarion-cli: no graphs for " + job.Path + ": " + data.Reason);
+            const std::lock_guard lock(mutex);
+            allWritten = false;
+            return;
+        }
+        render::GraphView view;
+        view.Title = std::filesystem::path(job.Path).filename().string();
+        view.DecimalSeparator = settings.DecimalSeparator;
+        const QSize size(settings.Width, settings.Height);
+        const std::filesystem::path base = std::filesystem::path(settings.Folder) / job.Name;
+        const std::pair<QImage, std::string> pictures[] = {
+            {render::DrawLevels(data, view, size), base.string() + "-levels.png"},
+            {render::DrawSpectrogram(data, view, size), base.string() + "-spectrogram.png"},
+        };
+        for (const auto& [image, file] : pictures) {
+            QString error;
+            if (!render::SavePng(image, QString::fromStdString(file), error)) {
+                Warn("pelarion-cli: cannot write " + file + ": " + error.toStdString());
+                const std::lock_guard lock(mutex);
+                allWritten = false;
+            }
+        }
+    }
+
+    void Work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return closing || !waiting.empty(); });
+                if (waiting.empty()) {
+                    return;
+                }
+                job = std::move(waiting.front());
+                waiting.pop_front();
+                ++busy;
+            }
+            changed.notify_all();
+            Draw(job);
+            {
+                const std::lock_guard lock(mutex);
+                --busy;
+            }
+            changed.notify_all();
+        }
+    }
+};
+
+GraphFiles::GraphFiles(Settings settings) : impl_(std::make_unique<Impl>()) {
+    impl_->settings = std::move(settings);
+    std::error_code error;
+    std::filesystem::create_directories(impl_->settings.Folder, error);
+    if (!std::filesystem::is_directory(impl_->settings.Folder)) {
+        impl_->folderError = error ? error.message() : "not a folder";
+        return;
+    }
+    const unsigned jobs = std::max(1U, impl_->settings.Jobs);
+    for (unsigned i = 0; i < jobs; ++i) {
+        impl_->threads.emplace_back([impl = impl_.get()] { impl->Work(); });
+    }
+}
+
+GraphFiles::~GraphFiles() {
+    Finish();
+}
+
+bool GraphFiles::Ready(std::string& why) const {
+    why = impl_->folderError;
+    return why.empty();
+}
+
+void GraphFiles::Add(const std::string& path) {
+    if (impl_->threads.empty()) {
+        return;
+    }
+    // The name is chosen here, in the run's order, so that it does not depend on the threads.
+    const std::string stem = std::filesystem::path(path).stem().string();
+    std::string name = stem;
+    for (int n = 2; !impl_->namesUsed.insert(name).second; ++n) {
+        name = stem + " (" + std::to_string(n) + ")";
+    }
+    std::unique_lock lock(impl_->mutex);
+    impl_->changed.wait(lock, [&] { return impl_->waiting.size() < impl_->threads.size(); });
+    impl_->waiting.push_back({path, std::move(name)});
+    lock.unlock();
+    impl_->changed.notify_all();
+}
+
+bool GraphFiles::Finish() {
+    {
+        const std::lock_guard lock(impl_->mutex);
+        impl_->closing = true;
+    }
+    impl_->changed.notify_all();
+    for (std::thread& thread : impl_->threads) {
+        thread.join();
+    }
+    impl_->threads.clear();
+    return impl_->folderError.empty() && impl_->allWritten;
+}
+
+} // namespace pelarion::cli

@@ -68,8 +68,18 @@ void DrawTimeAxis(QPainter& painter, const GraphGeometry& geometry, bool grid) {
         painter.setPen(kText);
         painter.drawLine(x, last.bottom() + 1, x, last.bottom() + font / 3);
         const QString label = Utf8(TickText(t, step, geometry.View().DecimalSeparator));
-        const QRect box(x - 4 * font, last.bottom() + font / 3, 8 * font, font + font / 2);
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, label);
+        // Centred under its tick, except at the ends, where it would run into the unit or the margin.
+        const int half = painter.fontMetrics().horizontalAdvance(label) / 2 + 1;
+        const int top = last.bottom() + font / 3;
+        if (x + half > last.right()) {
+            painter.drawText(QRect(x - 8 * font, top, 8 * font + 1, font + font / 2),
+                             Qt::AlignRight | Qt::AlignTop, label);
+        } else if (x - half < last.left()) {
+            painter.drawText(QRect(x, top, 8 * font, font + font / 2), Qt::AlignLeft | Qt::AlignTop, label);
+        } else {
+            painter.drawText(QRect(x - 4 * font, top, 8 * font, font + font / 2),
+                             Qt::AlignHCenter | Qt::AlignTop, label);
+        }
     }
     painter.drawText(QRect(last.right() + font / 2, last.bottom() + font / 3, 3 * font, font + font / 2),
                      Qt::AlignLeft | Qt::AlignTop, QStringLiteral("s"));

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation xvfb xauth xdg-utils
   clang libclang-rt-14-dev
+  python3-dev pybind11-dev python3-pytest python3-dask python3-distributed
   "$@"
 )
 missing=()

@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix and checks where the files land:
-#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder to use> -DDATADIR=share -DBINDIR=bin -P install_layout.cmake
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder to use> -DDATADIR=share -DBINDIR=bin [-DPYTHON_MODULE=<path>]
+#         -P install_layout.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
   OUTPUT_QUIET RESULT_VARIABLE result)
@@ -15,6 +16,10 @@ set(expected
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND expected ${DATADIR}/icons/hicolor/${size}x${size}/apps/pelarion.png)
 endforeach()
+# The Python module, where the build has it (PYTHON_MODULE: its path below the prefix).
+if(PYTHON_MODULE)
+  list(APPEND expected ${PYTHON_MODULE})
+endif()
 
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)

@@ -1,0 +1,184 @@
+"""The Python module: the figures of the report tool's rows, its errors, many files at once, the walk."""
+import errno
+import itertools
+import math
+import os
+import pathlib
+import struct
+import threading
+import time
+
+import pytest
+
+import pelarion
+from conftest import cli_tsv, pcm16, wav_bytes, write
+
+FIELDS = pelarion.TSV_HEADER.rstrip("\n").split("\t")
+FILE_FIELDS = ["channel_count", "sample_rate", "bits", "frames"]
+LEVEL_FIELDS = ["min", "min_seconds", "max", "max_seconds", "average", "rms"]
+
+
+def rows_by_path(tsv):
+    """The TSV rows of the report tool, as dicts by path (several rows of a file in a list)."""
+    lines = tsv.splitlines()
+    assert lines[0].split("\t") == FIELDS
+    by_path = {}
+    for line in lines[1:]:
+        row = dict(zip(FIELDS, line.split("\t")))
+        by_path.setdefault(row["path"], []).append(row)
+    return by_path
+
+
+def number(text):
+    return None if text == "" else (int(text) if text.lstrip("-").isdigit() else float(text))
+
+
+def assert_same_as_rows(result, rows):
+    """A dict of the module holds exactly the figures of the report tool's rows for the file."""
+    for field in FILE_FIELDS:
+        assert result[field] == number(rows[0][field]), field
+    if not result["channels"]:
+        assert len(rows) == 1 and rows[0]["channel"] == ""
+        assert result["status"] == rows[0]["status"]
+        return
+    assert len(result["channels"]) == len(rows)
+    for channel, row in zip(result["channels"], rows):
+        assert channel["channel"] == int(row["channel"])
+        assert channel["status"] == row["status"]
+        for field in LEVEL_FIELDS:
+            assert channel[field] == float(row[field]), field  # the same double, not a near one
+
+
+FILES = {
+    "pcm16_stereo": wav_bytes(pcm16([(k * 7919) % 65536 - 32768 for k in range(8000)])),
+    "pcm8_mono": wav_bytes(bytes(range(256)) * 3, channels=1, rate=22050, bits=8),
+    "pcm24_three_channels": wav_bytes(bytes((k * 37) % 256 for k in range(9 * 500)), channels=3, rate=48000, bits=24),
+    "float_with_nan": wav_bytes(struct.pack("<4f", 0.5, float("nan"), -1.5, float("inf")), channels=1, bits=32,
+                                format_tag=3),
+    "mu_law_decoded": wav_bytes(bytes((k * 13) % 256 for k in range(4000)), channels=1, rate=8000, bits=8,
+                                format_tag=7),
+    "no_data_chunk": wav_bytes(data=False),
+    "empty": b"",
+}
+
+
+@pytest.mark.parametrize("name", FILES)
+def test_analyze_gives_the_figures_of_the_report_tools_rows(tmp_path, name):
+    path = write(str(tmp_path / (name + ".wav")), FILES[name])
+    result = pelarion.analyze(path)
+    assert result["path"] == path
+    assert_same_as_rows(result, rows_by_path(cli_tsv(path))[path])
+    assert pelarion.tsv_rows([path]) == cli_tsv(path).split("\n", 1)[1]
+
+
+def test_figures_of_a_known_file(tmp_path):
+    path = write(str(tmp_path / "sine.wav"), wav_bytes(pcm16([16384, -32768, 0, 8192]), channels=1, rate=4))
+    assert pelarion.analyze(path) == {
+        "path": path, "channel_count": 1, "sample_rate": 4, "bits": 16, "frames": 4, "status": "ok",
+        "channels": [{"channel": 1, "min": -100.0, "min_seconds": 0.5, "max": 50.0, "max_seconds": 0.25,
+                      "average": -6.25, "rms": math.sqrt((16384**2 + 32768**2 + 8192**2) / 4) / 32768 * 100,
+                      "status": "ok"}],
+    }
+
+
+def test_a_file_that_cannot_be_read_raises_oserror(tmp_path):
+    missing = str(tmp_path / "missing.wav")
+    with pytest.raises(FileNotFoundError) as raised:
+        pelarion.analyze(missing)
+    assert (raised.value.errno, raised.value.strerror, raised.value.filename) == (
+        errno.ENOENT, "No such file or directory", missing)
+    with pytest.raises(IsADirectoryError):
+        pelarion.analyze(tmp_path)
+    fifo = str(tmp_path / "pipe.wav")
+    os.mkfifo(fifo)
+    with pytest.raises(OSError, match="not a regular file") as raised:
+        pelarion.analyze(fifo)
+    assert raised.value.filename == fifo
+
+
+def test_samples_that_cannot_be_decoded_are_a_status_not_an_error(tmp_path):
+    path = write(str(tmp_path / "wma.wav"), wav_bytes(bytes(400), format_tag=0x0161))
+    result = pelarion.analyze(path)
+    assert result["status"].startswith("cannot decode: ")
+    assert result["channels"] == []
+    assert result["channel_count"] == 2
+
+
+def test_paths_as_str_bytes_pathlike_and_names_that_are_not_utf8(tmp_path):
+    raw = os.path.join(os.fsencode(str(tmp_path)), b"take\xff.wav")
+    with open(raw, "wb") as f:
+        f.write(wav_bytes(pcm16([1, 2])))
+    text = os.fsdecode(raw)
+    for path in (raw, text, pathlib.Path(text)):
+        result = pelarion.analyze(path)
+        assert result["path"] == text
+        assert os.fsencode(result["path"]) == raw
+        assert result["status"] == "ok"
+
+
+def test_analyze_many_keeps_the_order_for_every_number_of_jobs(archive):
+    paths = list(pelarion.walk(archive)) + [os.path.join(archive, "missing.wav")]
+    one = list(pelarion.analyze_many(paths, jobs=1))
+    assert [r["path"] for r in one] == paths
+    assert one[-1]["status"] == "cannot open: No such file or directory"
+    for jobs in (2, 3, None):
+        assert list(pelarion.analyze_many(iter(paths), jobs=jobs)) == one
+    rows = rows_by_path(cli_tsv(*paths))
+    for result in one:
+        assert_same_as_rows(result, rows[result["path"]])
+    assert pelarion.tsv_rows(paths, jobs=3) == cli_tsv(*paths).split("\n", 1)[1]
+    with pytest.raises(ValueError):
+        pelarion.analyze_many(paths, jobs=0)
+
+
+def test_analyze_many_reads_its_paths_only_as_far_as_needed(tmp_path):
+    path = write(str(tmp_path / "a.wav"), wav_bytes(pcm16([1, 2])))
+    endless = itertools.cycle([path])
+    first = list(itertools.islice(pelarion.analyze_many(endless, jobs=2), 5))
+    assert [r["path"] for r in first] == [path] * 5
+
+
+def test_walk_gives_the_order_of_the_report_tool(archive):
+    expected = list(rows_by_path(cli_tsv("-r", archive)))
+    assert list(pelarion.walk(archive)) == expected
+    assert any(p.endswith("/Disc 10/Take9.WAV") for p in expected)
+    assert not any("/.hidden/" in p or p.endswith(".txt") for p in expected)
+
+
+def test_walk_reports_a_folder_it_cannot_read_to_onerror(tmp_path):
+    errors = []
+    not_a_folder = write(str(tmp_path / "plain.wav"), b"")
+    assert list(pelarion.walk(not_a_folder, onerror=errors.append)) == []
+    assert len(errors) == 1 and isinstance(errors[0], NotADirectoryError)
+    assert errors[0].filename == not_a_folder
+    assert list(pelarion.walk(not_a_folder)) == []
+
+
+def test_the_gil_is_released_while_a_file_is_counted(tmp_path):
+    # GSM 6.10 decodes slowly: a few million samples take long enough to see another thread run in the
+    # middle of the count, which it cannot while the GIL is held.
+    blocks = 20000  # of 65 bytes, 320 samples each
+    fmt = struct.pack("<HHIIHHHH", 0x31, 1, 8000, 1625, 65, 0, 2, 320)
+    fact = b"fact" + struct.pack("<II", 4, 320 * blocks)
+    data = os.urandom(65 * blocks)
+    body = b"WAVEfmt " + struct.pack("<I", len(fmt)) + fmt + fact + b"data" + struct.pack("<I", len(data)) + data
+    path = write(str(tmp_path / "long.wav"), b"RIFF" + struct.pack("<I", len(body)) + body)
+    beats = []
+    stop = threading.Event()
+
+    def beat():
+        while not stop.is_set():
+            beats.append(time.perf_counter())
+
+    thread = threading.Thread(target=beat)
+    thread.start()
+    try:
+        start = time.perf_counter()
+        result = pelarion.analyze(path)
+        end = time.perf_counter()
+    finally:
+        stop.set()
+        thread.join()
+    assert result["frames"] == 320 * blocks
+    middle = (start + 0.3 * (end - start), end - 0.3 * (end - start))
+    assert any(middle[0] < t < middle[1] for t in beats), f"no beat within {end - start:.3f} s of counting"

@@ -93,6 +93,16 @@ void ExactSum::Add(double value) {
     }
 }
 
+void ExactSum::Add(const ExactSum& other) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < kWords; ++i) {
+        const std::uint64_t added = words_[i] + other.words_[i];
+        const std::uint64_t total = added + carry;
+        carry = (added < words_[i] || total < added) ? 1 : 0;
+        words_[i] = total;
+    }
+}
+
 void ExactSum::AddSquare(double value) {
     const Split s = SplitDouble(value);
     // (i * 2^(b - 1074))^2 = i^2 * 2^(2b - 1074 - 1074)

@@ -73,6 +73,8 @@ class ExactSum {
 public:
     // Adds a finite value.
     void Add(double value);
+    // Adds another exact sum.
+    void Add(const ExactSum& other);
     // Adds value * value exactly; for values of at least 2^-537 in magnitude, whose squares reach the
     // smallest double (smaller ones add their square rounded down to a multiple of 2^-1074).
     void AddSquare(double value);

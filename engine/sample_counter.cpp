@@ -1,6 +1,8 @@
 #include "sample_counter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace pelarion {
 
@@ -40,8 +42,8 @@ void CountWide(const std::uint8_t* data, std::size_t frames, std::size_t channel
 
 } // namespace
 
-SampleCounter::SampleCounter(SampleCoding coding, std::size_t channels)
-    : coding_(coding), channels_(channels) {
+SampleCounter::SampleCounter(SampleCoding coding, std::size_t channels, std::int64_t firstFrame)
+    : coding_(coding), channels_(channels), first_(firstFrame) {
     Restart();
 }
 
@@ -63,7 +65,7 @@ void SampleCounter::Count(const std::uint8_t* data, std::size_t frames) {
     if (frames == 0) {
         return;
     }
-    const std::int64_t first = frames_ + 1;
+    const std::int64_t first = first_ + frames_;
     if (!narrow_.empty()) {
         CountFrames(data, frames, channels_, coding_, first, narrow_.data());
     } else if (!float_.empty()) {
@@ -72,6 +74,48 @@ void SampleCounter::Count(const std::uint8_t* data, std::size_t frames) {
         CountWide(data, frames, channels_, BytesPerSample(coding_), first, wide_.data());
     }
     frames_ += static_cast<std::int64_t>(frames);
+}
+
+namespace {
+
+// Later extremes count only where they go beyond the earlier ones: the first position wins.
+template <typename Stats> void MergeExtremes(Stats& s, const Stats& later) {
+    if (later.MaxValue > s.MaxValue) {
+        s.MaxValue = later.MaxValue;
+        s.MaxFrame = later.MaxFrame;
+    }
+    if (later.MinValue < s.MinValue) {
+        s.MinValue = later.MinValue;
+        s.MinFrame = later.MinFrame;
+    }
+}
+
+} // namespace
+
+void SampleCounter::Merge(const SampleCounter& later) {
+    for (std::size_t c = 0; c < narrow_.size(); ++c) {
+        MergeExtremes(narrow_[c], later.narrow_[c]);
+        narrow_[c].Sum += later.narrow_[c].Sum;
+        narrow_[c].SumSquares.Add(later.narrow_[c].SumSquares);
+    }
+    for (std::size_t c = 0; c < wide_.size(); ++c) {
+        MergeExtremes(wide_[c], later.wide_[c]);
+        wide_[c].Sum += later.wide_[c].Sum;
+        wide_[c].SumSquares.Add(later.wide_[c].SumSquares);
+    }
+    for (std::size_t c = 0; c < float_.size(); ++c) {
+        FloatChannelStats& s = float_[c];
+        const FloatChannelStats& l = later.float_[c];
+        MergeExtremes(s, l);
+        // These frames ended with a block, whose lanes are closed: the later block under way goes on.
+        s.Sum.Add(l.Sum);
+        s.SumSquares.Add(l.SumSquares);
+        std::copy(std::begin(l.LaneSums), std::end(l.LaneSums), std::begin(s.LaneSums));
+        std::copy(std::begin(l.LaneSquares), std::end(l.LaneSquares), std::begin(s.LaneSquares));
+        s.Finite += l.Finite;
+        s.NonFinite += l.NonFinite;
+    }
+    frames_ += later.frames_;
 }
 
 ScanResult SampleCounter::Result() const {

@@ -38,6 +38,10 @@ struct Sum256 {
         Low += value;
         High += Low < value ? 1U : 0U;
     }
+    void Add(const Sum256& other) {
+        Add(other.Low);
+        High += other.High;
+    }
     double ToDouble() const;
 };
 
@@ -59,13 +63,18 @@ struct WideChannelStats {
 // decoded) counts through one of these.
 class SampleCounter {
 public:
-    SampleCounter(SampleCoding coding, std::size_t channels);
+    // firstFrame: the position of the first frame it counts (the file's first frame has position 1).
+    SampleCounter(SampleCoding coding, std::size_t channels, std::int64_t firstFrame = 1);
 
     // Counts frames frames from data (channels samples each, channel 1 first), which follow the frames
-    // counted so far; the file's first frame has position 1.
+    // counted so far.
     void Count(const std::uint8_t* data, std::size_t frames);
     // Forgets all that was counted.
     void Restart();
+    // Takes in what later counted: the frames right after these, of the same coding and channels, from the
+    // start of a float block (a position of n * kFloatBlockFrames + 1, channel_stats.h). The figures are
+    // those of one counter over all the frames.
+    void Merge(const SampleCounter& later);
 
     SampleCoding Coding() const { return coding_; }
     std::size_t Channels() const { return channels_; }
@@ -77,6 +86,7 @@ public:
 private:
     SampleCoding coding_;
     std::size_t channels_;
+    std::int64_t first_;
     std::int64_t frames_ = 0;
     // Only the accumulators of the coding's kind are used.
     std::vector<ChannelStats> narrow_;

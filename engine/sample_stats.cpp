@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace pelarion {
@@ -30,14 +33,12 @@ public:
     ProgressReport(ResultView& view, RunProgress& progress, std::int64_t frames)
         : view_(view), progress_(progress), frames_(frames) {}
 
-    // Reports the counter's frames after the first block (so that a view which paints at most once a
-    // frame shows the file's header early in a long scan) and then whenever enough bytes have been
-    // counted since the last report.
-    void Counted(const SampleCounter& counter) {
-        const std::int64_t done = counter.Frames();
+    // Reports the frames done after the first block (so that a view which paints at most once a frame
+    // shows the file's header early in a long scan) and then whenever enough bytes have been counted since
+    // the last report.
+    void Counted(std::int64_t done, std::size_t frameBytes) {
         if (frames_ <= 0 || done <= 0 ||
-            (reported_ > 0 &&
-             static_cast<std::uint64_t>(done - reported_) * counter.FrameBytes() < kReportBytes)) {
+            (reported_ > 0 && static_cast<std::uint64_t>(done - reported_) * frameBytes < kReportBytes)) {
             return;
         }
         reported_ = done;
@@ -52,26 +53,83 @@ private:
     std::int64_t reported_ = 0;
 };
 
+// A mapping of at least this many bytes is counted by two threads: each faults in and reads its own half
+// of the pages, which with the small pages of a file just written costs as much as the count itself.
+constexpr std::size_t kParallelBytes = std::size_t{32} << 20;
+
 struct ScanJob {
     SampleCounter* Counter;
-    ProgressReport* Progress;
     const std::uint8_t* Data;
     std::size_t Frames;
+    // Where to report: the view (the main thread), or a list of the frames counted after each slice (the
+    // helper thread, whose reports the main thread passes on afterwards, so that the view sees the same
+    // steps whatever the timing).
+    ProgressReport* Progress;
+    std::vector<std::int64_t>* Steps;
 };
+
+// The first slice of a count: one block, so that progress is reported early; then slices of the report size.
+std::size_t SliceFrames(std::size_t frameBytes, bool first) {
+    return std::max<std::size_t>(1, (first ? kBlockBytes : kReportBytes) / frameBytes);
+}
 
 // Counts the mapped samples in slices, reporting progress between them.
 void RunScanJob(void* context) {
     const auto* job = static_cast<const ScanJob*>(context);
     const std::size_t frameBytes = job->Counter->FrameBytes();
-    // A first slice of one block, so that progress is reported early, then slices of the report size.
-    std::size_t slice = std::max<std::size_t>(1, kBlockBytes / frameBytes);
     for (std::size_t done = 0; done < job->Frames;) {
-        const std::size_t count = std::min(slice, job->Frames - done);
+        const std::size_t count = std::min(SliceFrames(frameBytes, done == 0), job->Frames - done);
         job->Counter->Count(job->Data + done * frameBytes, count);
-        job->Progress->Counted(*job->Counter);
         done += count;
-        slice = std::max<std::size_t>(1, kReportBytes / frameBytes);
+        if (job->Progress != nullptr) {
+            job->Progress->Counted(job->Counter->Frames(), frameBytes);
+        } else {
+            job->Steps->push_back(job->Counter->Frames()); // reserved: no allocation here
+        }
     }
+}
+
+// Counts frames mapped frames into counter; false when a bus error cut the count short. A large mapping
+// goes to two threads, the second half from a float block's start (so that float sums keep their order),
+// and the second counter is merged into the first.
+bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& counter,
+                 ProgressReport& progress) {
+    const std::size_t frameBytes = counter.FrameBytes();
+    const auto blockFrames = static_cast<std::size_t>(kFloatBlockFrames);
+    const std::size_t split = mapping.Size() >= kParallelBytes && std::thread::hardware_concurrency() > 1
+                                  ? frames / 2 / blockFrames * blockFrames
+                                  : 0;
+    if (split > 0) {
+        SampleCounter later(counter.Coding(), counter.Channels(), static_cast<std::int64_t>(split) + 1);
+        std::vector<std::int64_t> steps;
+        steps.reserve((frames - split) / SliceFrames(frameBytes, false) + 2);
+        ScanJob laterJob{&later, mapping.Data() + split * frameBytes, frames - split, nullptr, &steps};
+        bool laterComplete = false;
+        std::optional<std::thread> helper;
+        try {
+            helper.emplace([&] {
+                laterComplete =
+                    RunGuarded(laterJob.Data, laterJob.Frames * frameBytes, RunScanJob, &laterJob);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: one thread counts it all.
+        }
+        if (helper) {
+            ScanJob job{&counter, mapping.Data(), split, &progress, nullptr};
+            const bool complete = RunGuarded(job.Data, split * frameBytes, RunScanJob, &job);
+            helper->join();
+            if (!complete || !laterComplete) {
+                return false;
+            }
+            counter.Merge(later);
+            for (const std::int64_t step : steps) {
+                progress.Counted(static_cast<std::int64_t>(split) + step, frameBytes);
+            }
+            return true;
+        }
+    }
+    ScanJob job{&counter, mapping.Data(), frames, &progress, nullptr};
+    return RunGuarded(job.Data, mapping.Size(), RunScanJob, &job);
 }
 
 // One allocation or mapping, one read of all sample bytes, then the count.
@@ -86,11 +144,10 @@ void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames,
         buffer.Drop();
         FileMapping mapping;
         if (file.MapAhead(bytes, mapping)) {
-            ScanJob job{&counter, &progress, mapping.Data(), static_cast<std::size_t>(frames)};
             // A file that shrank after it was measured, or a page the disk cannot deliver, cuts the count
             // short with a bus error; a file that shrank within its last page lets it count zeros. Then
             // count again from what a read finds, which also reports a read error.
-            if (RunGuarded(mapping.Data(), mapping.Size(), RunScanJob, &job) &&
+            if (CountMapped(mapping, static_cast<std::size_t>(frames), counter, progress) &&
                 file.CurrentLength() >= file.Position() + bytes) {
                 buffer.Adopt(std::move(mapping));
                 return;
@@ -119,7 +176,7 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
         const std::size_t want = static_cast<std::size_t>(chunk) * frameBytes;
         const std::size_t got = file.Read(block.data(), want);
         counter.Count(block.data(), got / frameBytes);
-        progress.Counted(counter);
+        progress.Counted(counter.Frames(), frameBytes);
         if (got < want) {
             break;
         }
@@ -179,7 +236,7 @@ ScanResult ScanDecoded(SampleDecoder& decoder, std::int64_t frames, ProgressRepo
             break;
         }
         counter.Count(bytes, got);
-        progress.Counted(counter);
+        progress.Counted(counter.Frames(), counter.FrameBytes());
     }
     return counter.Result();
 }

@@ -1,5 +1,6 @@
 #include "analysis_state.h"
 #include "recording_view.h"
+#include "sample_counter.h"
 #include "sample_stats.h"
 #include "stand_ins.h"
 #include "wav_builder.h"
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -434,28 +436,94 @@ TEST(AnalyzeSamples, LargeFilesGiveTheSameTableMappedAsReadInBlocks) {
     }
 }
 
+// A mapping of 32 MiB and more is counted by two threads whose counters are merged: the same table as
+// the block-wise scan, for integers and floats (whose sums keep their order across the halves), with the
+// first position of an extreme wherever it lies.
+TEST(AnalyzeSamples, LargeMappingsCountedInTwoHalvesGiveTheSameTable) {
+    struct Row {
+        std::int16_t bits;
+        std::int16_t channels;
+        bool floats;
+    } rows[] = {{16, 2, false}, {24, 6, false}, {32, 2, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.bits) + " bits, " + std::to_string(row.channels) + " channels");
+        WavBuilder b;
+        b.Channels = row.channels;
+        b.BitsPerSample = row.bits;
+        b.FormatTag = row.floats ? 3 : 1;
+        b.SampleRate = 48000;
+        const auto width = static_cast<std::size_t>(row.bits / 8);
+        const std::size_t frameBytes = static_cast<std::size_t>(row.channels) * width;
+        const std::size_t frames = (std::size_t{33} << 20) / frameBytes;
+        b.Samples = NoiseBytes(frames * frameBytes, 11);
+        // Quiet noise: integers below 1/128 of full scale, floats from 0.5 to 1 (exponent -1).
+        for (std::size_t i = width - 1; i < b.Samples.size(); i += width) {
+            if (row.floats) {
+                b.Samples[i] = static_cast<std::uint8_t>((b.Samples[i] & 0x80) | 0x3F);
+                b.Samples[i - 1] = static_cast<std::uint8_t>(b.Samples[i - 1] & 0x7F);
+            } else {
+                b.Samples[i] = (b.Samples[i] & 1) != 0 ? 0xFF : 0x00;
+            }
+        }
+        // Full scale in channel 1 at frame 48 k (k / 1000 s): the maximum in the first half and again twice
+        // in the second, the minimum only in the second half, twice.
+        const auto put = [&](std::size_t k, bool maximum) {
+            const std::size_t at = (48 * k - 1) * frameBytes;
+            if (row.floats) {
+                const std::uint32_t one = maximum ? 0x3F800000u : 0xBF800000u;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    b.Samples[at + i] = static_cast<std::uint8_t>(one >> (8 * i));
+                }
+            } else {
+                std::fill_n(b.Samples.begin() + static_cast<std::ptrdiff_t>(at), width,
+                            maximum ? std::uint8_t{0xFF} : std::uint8_t{0x00});
+                b.Samples[at + width - 1] = maximum ? 0x7F : 0x80;
+            }
+        };
+        const std::size_t quarter = frames / 4 / 48;
+        put(quarter, true);
+        put(3 * quarter, true);
+        put(3 * quarter + 7, true);
+        put(3 * quarter + 3, false);
+        put(3 * quarter + 10, false);
+        Analyzer a;
+        const std::string table = a.BothScans(b.Bytes());
+        const auto seconds = [](std::size_t k) {
+            return std::to_string(k / 1000) + "." + std::string(k % 1000 < 100 ? "0" : "") +
+                   std::string(k % 1000 < 10 ? "0" : "") + std::to_string(k % 1000);
+        };
+        const std::string line =
+            "1\t-100.00%\t" + seconds(3 * quarter + 3) + "\t100.00%\t" + seconds(quarter) + "\t";
+        EXPECT_EQ(table.substr(kHead.size(), line.size()), line) << table;
+    }
+}
+
 // Another program truncates the file between the header and the samples: both scans count the frames
 // that are still there, as for a file that was short from the start.
 TEST(AnalyzeSamples, FileThatShrinksAfterItsHeaderIsCountedOverWhatRemains) {
     // Loud enough that a few frames counted too many show in the average; longer than the read buffer.
-    WavBuilder full = Mono16(1000, {});
-    full.Samples = NoiseBytes(70000, 3);
-    for (std::size_t i = 1; i < full.Samples.size(); i += 2) {
-        full.Samples[i] = 0x40;
-    }
-    const std::vector<std::uint8_t> bytes = full.Bytes();
+    // A file of 33 MiB is counted by two threads, each of which may meet the lost pages.
     struct Row {
         const char* name;
-        std::size_t length;
+        std::size_t samples; // bytes
+        std::size_t length;  // of the file after the cut
     } rows[] = {
-        {"on_a_page_boundary", 65536},
-        {"inside_a_page", 68001},
-        {"within_the_last_page", bytes.size() - 10}, // no page is lost: the count must still notice
+        {"on_a_page_boundary", 70000, 65536},
+        {"inside_a_page", 70000, 68001},
+        {"within_the_last_page", 70000, 70044 - 10}, // no page is lost: the count must still notice
+        {"large_file_cut_in_its_first_half", std::size_t{33} << 20, std::size_t{10} << 20},
+        {"large_file_cut_in_its_second_half", std::size_t{33} << 20, (std::size_t{30} << 20) + 1001},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        WavBuilder full = Mono16(1000, {});
+        full.Samples = NoiseBytes(row.samples, 3);
+        for (std::size_t i = 1; i < full.Samples.size(); i += 2) {
+            full.Samples[i] = 0x40;
+        }
+        const std::vector<std::uint8_t> bytes = full.Bytes();
         WavBuilder cut = full;
-        cut.DataLen = 70000;
+        cut.DataLen = static_cast<std::uint32_t>(row.samples);
         cut.Samples.resize(row.length - 44);
         Analyzer a;
         const std::string expected = a.Table(cut.Bytes());
@@ -469,6 +537,58 @@ TEST(AnalyzeSamples, FileThatShrinksAfterItsHeaderIsCountedOverWhatRemains) {
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(row.length)), 0);
             AnalyzeSamples(a.state, a.view);
             EXPECT_EQ(a.state.ResultText.substr(headerEnd), expected) << freeMemory;
+        }
+    }
+}
+
+// Two counters, the second one from a float block's start, merged: the figures of one counter over all.
+TEST(SampleCounter, MergedCountersGiveTheFiguresOfOne) {
+    const SampleCoding codings[] = {SampleCoding::Unsigned8, SampleCoding::Signed16, SampleCoding::Signed24,
+                                    SampleCoding::Signed32,  SampleCoding::Signed48, SampleCoding::Float32,
+                                    SampleCoding::Float64};
+    for (const SampleCoding coding : codings) {
+        for (const std::size_t channels : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
+            const std::size_t frames = 3 * static_cast<std::size_t>(kFloatBlockFrames) + 123;
+            const std::size_t frameBytes = channels * BytesPerSample(coding);
+            std::vector<std::uint8_t> bytes = NoiseBytes(frames * frameBytes, 5);
+            if (coding == SampleCoding::Float32 || coding == SampleCoding::Float64) {
+                // Finite, within full scale, but for a NaN now and then.
+                const std::size_t width = BytesPerSample(coding);
+                for (std::size_t i = width - 1; i < bytes.size(); i += width) {
+                    bytes[i] =
+                        static_cast<std::uint8_t>((bytes[i] & 0x80) | (i % 997 == width - 1 ? 0x7F : 0x3F));
+                }
+            }
+            SampleCounter whole(coding, channels);
+            whole.Count(bytes.data(), frames);
+            const ScanResult expected = whole.Result();
+            for (const std::size_t blocks : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(coding)) + ", " + std::to_string(channels) +
+                             " channels, split after " + std::to_string(blocks) + " blocks");
+                const std::size_t split = blocks * static_cast<std::size_t>(kFloatBlockFrames);
+                SampleCounter first(coding, channels);
+                SampleCounter later(coding, channels, static_cast<std::int64_t>(split) + 1);
+                first.Count(bytes.data(), split);
+                later.Count(bytes.data() + split * frameBytes, frames - split);
+                first.Merge(later);
+                const ScanResult got = first.Result();
+                EXPECT_EQ(got.Frames, expected.Frames);
+                ASSERT_EQ(got.Channels.size(), expected.Channels.size());
+                for (std::size_t c = 0; c < channels; ++c) {
+                    const ChannelLevels& g = got.Channels[c];
+                    const ChannelLevels& e = expected.Channels[c];
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(g.MinValue),
+                              std::bit_cast<std::uint64_t>(e.MinValue));
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(g.MaxValue),
+                              std::bit_cast<std::uint64_t>(e.MaxValue));
+                    EXPECT_EQ(g.MinFrame, e.MinFrame);
+                    EXPECT_EQ(g.MaxFrame, e.MaxFrame);
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(g.Average),
+                              std::bit_cast<std::uint64_t>(e.Average));
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(g.Rms), std::bit_cast<std::uint64_t>(e.Rms));
+                    EXPECT_EQ(g.NonFinite, e.NonFinite);
+                }
+            }
         }
     }
 }

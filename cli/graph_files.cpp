@@ -78,8 +78,11 @@ struct GraphFiles::Impl {
         const GraphData data = ComputeGraphData(job.Path);
         if (data.Status != GraphStatus::Done) {
             Warn("pelarion-cli: no graphs for " + job.Path + ": " + data.Reason);
-            const std::lock_guard lock(mutex);
-            allWritten = false;
+            // A file without samples has nothing to draw; one that failed to read is a failure.
+            if (data.Status != GraphStatus::NoSamples) {
+                const std::lock_guard lock(mutex);
+                allWritten = false;
+            }
             return;
         }
         render::GraphView view;

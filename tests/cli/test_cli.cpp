@@ -297,6 +297,14 @@ TEST(Cli, GraphsBesideAnUnchangedReport) {
     EXPECT_EQ(written, (std::vector<std::string>{"take (2)-levels.png", "take (2)-spectrogram.png",
                                                  "take-levels.png", "take-spectrogram.png"}));
 
+    // A file without samples has nothing to draw: a line says so, and the run has not failed.
+    pelarion::test::WavBuilder empty;
+    empty.Samples.clear();
+    const std::string none = dir.Write("none.wav", empty.Bytes());
+    const Result nothing = RunCli("--graphs '" + out.string() + "' '" + none + "'", dir);
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_EQ(nothing.err, "pelarion-cli: no graphs for " + none + ": No samples\n");
+
     // A folder that cannot be made stops the run before any file.
     const std::string blocker = dir.Write("blocker", {1});
     const Result blocked = RunCli("--graphs '" + blocker + "/sub' '" + first + "'", dir);

@@ -5,6 +5,7 @@
 #include "diagnostic_surface.h"
 #include "folder_listing.h"
 #include "frm_about.h"
+#include "frm_graphs.h"
 #include "frm_sel.h"
 #include "help_file.h"
 #include "text_viewer.h"
@@ -183,6 +184,11 @@ void frmMain::createActions() {
     mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
 
+    mnuGraphs = new QAction(tr("&Graphs..."), this);
+    mnuGraphs->setObjectName(QStringLiteral("mnuGraphs"));
+    mnuGraphs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(mnuGraphs, &QAction::triggered, this, &frmMain::mnuGraphs_Click);
+
     mnuHelpCont = new QAction(tr("&Content"), this);
     mnuHelpCont->setObjectName(QStringLiteral("mnuHelpCont"));
     mnuHelpCont->setShortcut(QKeySequence(Qt::Key_F1));
@@ -202,6 +208,10 @@ void frmMain::createMenus() {
     mnuDummy1 = mnuFile->addSeparator();
     mnuDummy1->setObjectName(QStringLiteral("mnuDummy1"));
     mnuFile->addAction(mnuExit);
+
+    mnuView = menuBar()->addMenu(tr("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    mnuView->addAction(mnuGraphs);
 
     mnuHelp = menuBar()->addMenu(tr("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -279,7 +289,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         // The menu's shortcuts come before the result box's own keys (its Ctrl+C copies only the
         // selection, its Ctrl+X cuts): the box declines them, so the shortcut goes to the menu.
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : {mnuFileOpen, mnuClip, mnuSave, mnuExit, mnuHelpCont, mnuAbout}) {
+        for (const QAction* action :
+             {mnuFileOpen, mnuClip, mnuSave, mnuExit, mnuGraphs, mnuHelpCont, mnuAbout}) {
             if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
                 event->ignore();
                 return true;
@@ -457,6 +468,16 @@ void frmMain::mnuExit_Click() {
     Form_Unload();
 }
 
+void frmMain::mnuGraphs_Click() {
+    if (m_graphs.isNull() || !m_graphs->isVisible()) {
+        m_graphs = new frmGraphs(this);
+        m_graphs->setFiles(m_lastRunFiles);
+    }
+    m_graphs->show();
+    m_graphs->raise();
+    m_graphs->activateWindow();
+}
+
 void frmMain::mnuHelpCont_Click() {
     // The help text lies beside the executable or in the install tree's share/pelarion, whatever folder
     // the file dialog made current. The warning comes also when the opener runs but fails (no viewer
@@ -534,6 +555,16 @@ void frmMain::SetBusy(bool flag) {
         return;
     }
     statusBar()->hide();
+    // The run has ended (this is its last call): its files are the ones the graphs window lists.
+    m_lastRunFiles.clear();
+    const std::size_t runFiles = std::min(m_state.SelectedFiles.size(),
+                                          static_cast<std::size_t>(std::max(m_state.LastFileIndex + 1, 0)));
+    for (std::size_t index = 0; index < runFiles; ++index) {
+        m_lastRunFiles.append(QFile::decodeName(QByteArray::fromStdString(m_state.SelectedFiles[index])));
+    }
+    if (!m_graphs.isNull() && m_graphs->isVisible()) {
+        m_graphs->setFiles(m_lastRunFiles);
+    }
     if (m_paintPending) {
         // What the run left unpainted is painted by the event loop, now that it runs again.
         update();

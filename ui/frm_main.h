@@ -25,6 +25,7 @@ namespace pelarion::ui {
 
 class DiagnosticSurface;
 class frmAbout;
+class frmGraphs;
 class frmSel;
 
 // The main window: the menu, the result box txtOut on the window's own surface, and the ResultView
@@ -57,6 +58,7 @@ public:
     void mnuClip_Click();
     void mnuSave_Click();
     void mnuExit_Click();
+    void mnuGraphs_Click();
     void mnuHelpCont_Click();
     void mnuAbout_Click();
 
@@ -104,6 +106,8 @@ private:
     QAction* mnuSave = nullptr;
     QAction* mnuDummy1 = nullptr;
     QAction* mnuExit = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* mnuGraphs = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpCont = nullptr;
     QAction* mnuDummy4 = nullptr;
@@ -127,6 +131,10 @@ private:
 
     QPointer<frmSel> m_sel;
     QPointer<frmAbout> m_about;
+    QPointer<frmGraphs> m_graphs;
+    // The files of the last run that ended, for the graphs window: kept apart from SelectedFiles and
+    // LastFileIndex, which the file dialog changes before a run starts (and Cancel there, without one).
+    QStringList m_lastRunFiles;
 
     // The opening size counts the frame, which the window system reports only after the window is
     // first shown; until then the size is set without it and fitted once the frame is known.

@@ -139,7 +139,7 @@ private slots:
     void twipsToPixels_data();
     void twipsToPixels();
     void loadsWithItsLook();
-    void menuBarHoldsFileThenHelp();
+    void menuBarHoldsFileViewAndHelp();
     void menu_data();
     void menu();
 
@@ -282,14 +282,17 @@ void tst_frm_main::loadsWithItsLook() {
     QCOMPARE(m_window->centralWidget(), surface());
 }
 
-void tst_frm_main::menuBarHoldsFileThenHelp() {
+void tst_frm_main::menuBarHoldsFileViewAndHelp() {
     const QList<QAction*> titles = m_window->menuBar()->actions();
-    QCOMPARE(titles.size(), 2);
+    QCOMPARE(titles.size(), 3);
     QCOMPARE(titles.at(0)->text(), QStringLiteral("&File"));
     QCOMPARE(titles.at(0)->menu<QMenu*>()->objectName(), QStringLiteral("mnuFile"));
-    QCOMPARE(titles.at(1)->text(), QStringLiteral("&Help"));
-    QCOMPARE(titles.at(1)->menu<QMenu*>()->objectName(), QStringLiteral("mnuHelp"));
+    QCOMPARE(titles.at(1)->text(), QStringLiteral("&View"));
+    QCOMPARE(titles.at(1)->menu<QMenu*>()->objectName(), QStringLiteral("mnuView"));
+    QCOMPARE(titles.at(2)->text(), QStringLiteral("&Help"));
+    QCOMPARE(titles.at(2)->menu<QMenu*>()->objectName(), QStringLiteral("mnuHelp"));
     QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuFile"))->actions().size(), 5);
+    QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuView"))->actions().size(), 1);
     QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuHelp"))->actions().size(), 3);
 }
 
@@ -311,6 +314,8 @@ void tst_frm_main::menu_data() {
                                  << "mnuFile" << 3 << "" << QKeySequence();
     QTest::newRow("Exit") << "mnuExit"
                           << "mnuFile" << 4 << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("Graphs") << "mnuGraphs"
+                            << "mnuView" << 0 << "&Graphs..." << QKeySequence(Qt::CTRL | Qt::Key_G);
     QTest::newRow("Content") << "mnuHelpCont"
                              << "mnuHelp" << 0 << "&Content" << QKeySequence(Qt::Key_F1);
     QTest::newRow("separator 4") << "mnuDummy4"

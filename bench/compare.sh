@@ -85,10 +85,11 @@ read_back() {
 }
 
 # --- measurements ----------------------------------------------------------------------------------------
-results=$dir/results.csv
+results=$dir/results.tsv
 : >"$results"
 
-# hyperfine_medians LABEL NAME CMD [NAME CMD]...: one hyperfine run; appends "label,name,median s".
+# hyperfine_medians LABEL NAME CMD [NAME CMD]...: one hyperfine run; appends "label<TAB>name<TAB>median s"
+# (tabs: the labels hold commas).
 hyperfine_medians() {
   local label=$1 csv args=()
   shift
@@ -98,7 +99,7 @@ hyperfine_medians() {
   done
   csv=$(mktemp)
   hyperfine -N -w 3 -r "$runs" --export-csv "$csv" "${args[@]}" >/dev/null
-  tail -n +2 "$csv" | awk -F, -v label="$label" '{print label "," $1 "," $4}' >>"$results"
+  tail -n +2 "$csv" | awk -F, -v label="$label" '{print label "\t" $1 "\t" $4}' >>"$results"
   rm -f "$csv"
 }
 
@@ -136,7 +137,7 @@ echo
 echo "Whole processes, medians of $runs runs, $(date +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo |
   cut -d: -f2 | sed 's/^ //'), Linux $(uname -r), kernel $("$build/bench/pelarion-bench" --kernel)"
 echo
-awk -F, '
+awk -F'\t' '
   { split($1, key, "|"); file = key[1]; state = key[2]
     if (!(file in seen)) { seen[file] = 1; order[++n] = file }
     if (!((file, state) in known)) { known[file, state] = 1; states[file] = states[file] " " state }

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,15 +26,29 @@ std::int64_t FreeMemoryFromMeminfo(const char* meminfo) {
 }
 
 std::int64_t Platform::FreePhysicalMemory() const {
+    // A run over many small files asks once for each, and reading /proc/meminfo takes longer than a small
+    // file's whole analysis: a reading serves for a tenth of a second (on any thread).
+    static std::atomic<std::int64_t> lastBytes{0};
+    static std::atomic<std::int64_t> lastNanoseconds{-1};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t then = lastNanoseconds.load(std::memory_order_acquire);
+    if (then >= 0 && now - then < 100'000'000) {
+        return lastBytes.load(std::memory_order_relaxed);
+    }
     // Linux: what the kernel estimates can be allocated without swapping. Elsewhere assume none, which
     // only sends every file through the block-wise scan (same figures, bounded memory).
+    std::int64_t bytes = 0;
     std::ifstream meminfo("/proc/meminfo");
-    if (!meminfo) {
-        return 0;
+    if (meminfo) {
+        std::stringstream text;
+        text << meminfo.rdbuf();
+        bytes = FreeMemoryFromMeminfo(text.str().c_str());
     }
-    std::stringstream text;
-    text << meminfo.rdbuf();
-    return FreeMemoryFromMeminfo(text.str().c_str());
+    lastBytes.store(bytes, std::memory_order_relaxed);
+    lastNanoseconds.store(now, std::memory_order_release);
+    return bytes;
 }
 
 double Platform::ClockSeconds() const {

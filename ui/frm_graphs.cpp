@@ -121,7 +121,6 @@ frmGraphs::~frmGraphs() {
 void frmGraphs::createControls() {
     lstFiles = new QListWidget;
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
-    lstFiles->setWordWrap(true);
     lstFiles->setTextElideMode(Qt::ElideMiddle);
     lstFiles->setSpacing(2);
     connect(lstFiles, &QListWidget::currentRowChanged, this, &frmGraphs::selectFile);
@@ -282,7 +281,7 @@ void frmGraphs::setFiles(const QStringList& paths) {
         const QSignalBlocker quiet(lstFiles);
         lstFiles->clear();
         for (std::size_t index = 0; index < m_files.size(); ++index) {
-            lstFiles->addItem(QString());
+            lstFiles->addItem(displayName(m_files[index].path));
             updateListItem(index);
         }
     }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +48,12 @@ constexpr std::string_view kUsage =
 
 void Write(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// A file's length for the progress line's MB/s (0 when it is gone); asked only while the line is shown.
+std::uint64_t FileLength(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 // Counts the files of the run on a thread of its own, for the progress line's total; it walks the same
@@ -191,7 +198,7 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
         }
 #endif
         if (progress) {
-            progress->FileDone(figures.Bytes);
+            progress->FileDone(FileLength(figures.Path));
             progress->Tick(clock.ClockSeconds());
         }
     }

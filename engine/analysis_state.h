@@ -53,6 +53,10 @@ struct AnalysisState {
     // How far the current run has come, as last shown through ResultView::ShowProgress.
     RunProgress Progress;
 
+    // Sample data shorter than this is read rather than mapped (0: all that is not in the read buffer yet is
+    // mapped). Analyses on several threads set it: unmapping interrupts every other core running the
+    // process to flush its address cache, which costs more than copying a small file.
+    std::size_t ReadBelow = 0;
     // Whole-file sample buffers, kept from one whole-file scan to the next.
     SampleBuffer<std::uint8_t> WholeSamples8;
     SampleBuffer<std::int16_t> WholeSamples16;

@@ -4,12 +4,11 @@
 
 #include <utility>
 
-#include <sys/stat.h>
-
 namespace pelarion {
 
 FileAnalyzer::FileAnalyzer(std::string decimalSeparator) {
     state_.DecimalSeparator = std::move(decimalSeparator);
+    state_.ReadBelow = std::size_t{1} << 20;
 }
 
 FileFigures FileAnalyzer::Analyze(const std::string& path, std::int64_t channelsBefore) {
@@ -46,10 +45,6 @@ FileFigures FileAnalyzer::Analyze(const std::string& path, std::int64_t channels
         figures.SampleRate = state_.SampleRate;
         figures.Bits = state_.BitsPerSample;
         figures.Frames = state_.FrameCount;
-    }
-    if (figures.State != FileState::CannotOpen) {
-        struct stat info {};
-        figures.Bytes = ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     }
 
     // The same arithmetic as the report's table, so that rounding these values gives its figures.

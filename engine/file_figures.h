@@ -44,8 +44,6 @@ struct FileFigures {
     std::int64_t Bits = 0;
     // The frames the playing time counts.
     std::int64_t Frames = 0;
-    // The file's length in bytes when it was analysed (0 when it could not be opened).
-    std::uint64_t Bytes = 0;
     // The lines of the report's table; none when the report shows no table.
     std::vector<ChannelFigures> Channels;
     // The file's report text and the notices a window would draw, in order.

@@ -138,9 +138,9 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
 // paged in (which alone costs more than the whole count).
 template <typename T>
 void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames, SampleCounter& counter,
-                   ProgressReport& progress) {
+                   ProgressReport& progress, std::size_t readBelow) {
     const std::size_t bytes = static_cast<std::size_t>(frames) * counter.FrameBytes();
-    if (bytes > file.Buffered()) {
+    if (bytes > file.Buffered() && bytes >= readBelow) {
         buffer.Drop();
         FileMapping mapping;
         if (file.MapAhead(bytes, mapping)) {
@@ -203,13 +203,13 @@ ScanResult ScanRaw(AnalysisState& state, ResultView& view, std::int64_t freeMemo
     if (bytesNeeded <= static_cast<double>(freeMemory)) {
         try {
             if (format.Coding == SampleCoding::Unsigned8) {
-                WholeFileScan(file, state.WholeSamples8, frames, counter, progress);
+                WholeFileScan(file, state.WholeSamples8, frames, counter, progress, state.ReadBelow);
             } else if (format.Coding == SampleCoding::Signed16) {
-                WholeFileScan(file, state.WholeSamples16, frames, counter, progress);
+                WholeFileScan(file, state.WholeSamples16, frames, counter, progress, state.ReadBelow);
             } else {
                 // Wider samples are not kept: their buffer goes with the scan.
                 SampleBuffer<std::uint8_t> samples;
-                WholeFileScan(file, samples, frames, counter, progress);
+                WholeFileScan(file, samples, frames, counter, progress, state.ReadBelow);
             }
             return counter.Result();
         } catch (const std::bad_alloc&) {

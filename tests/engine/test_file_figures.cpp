@@ -1,3 +1,4 @@
+#include "analysis_run.h"
 #include "coded_wav.h"
 #include "figure_rows.h"
 #include "file_figures.h"
@@ -202,6 +203,33 @@ TEST(FileFigures, DiagnosticsAreKeptPerFile) {
               std::vector<std::string>{"WAV-file has no PCM format ( 3  instead of 1)"});
     EXPECT_TRUE(
         analyzer.Analyze(dir.Write("p.wav", Format(1, 1000, 16, {1, 0}).Bytes())).Diagnostics.empty());
+}
+
+// The analyzer reads sample data under 1 MiB instead of mapping it (see AnalysisState::ReadBelow), with the
+// table a mapping gives.
+TEST(FileFigures, SmallSampleDataIsReadLargeIsMapped) {
+    test::TempDir dir;
+    for (const std::size_t bytes : {std::size_t{300000}, std::size_t{3} << 20}) {
+        SCOPED_TRACE(bytes);
+        std::vector<std::uint8_t> samples(bytes);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            samples[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+        }
+        const std::string path = dir.Write("f.wav", Format(1, 8000, 16, samples).Bytes());
+        FileAnalyzer analyzer;
+        const FileFigures figures = analyzer.Analyze(path);
+        EXPECT_EQ(analyzer.State().WholeSamples16.IsMapped(), bytes >= (std::size_t{1} << 20));
+
+        AnalysisState mapped; // every sample byte beyond the read buffer mapped, as in the window
+        mapped.SelectedFiles = {path};
+        CollectingView view;
+        RunAnalysis(mapped, view);
+        EXPECT_TRUE(mapped.WholeSamples16.IsMapped());
+        const auto table = [](const std::string& report) {
+            return report.substr(0, report.find("Calculation"));
+        };
+        EXPECT_EQ(table(figures.Report), table(mapped.ResultText));
+    }
 }
 
 } // namespace

@@ -157,7 +157,7 @@ def test_walk_reports_a_folder_it_cannot_read_to_onerror(tmp_path):
 def test_the_gil_is_released_while_a_file_is_counted(tmp_path):
     # GSM 6.10 decodes slowly: a few million samples take long enough to see another thread run in the
     # middle of the count, which it cannot while the GIL is held.
-    blocks = 20000  # of 65 bytes, 320 samples each
+    blocks = 40000  # of 65 bytes, 320 samples each
     fmt = struct.pack("<HHIIHHHH", 0x31, 1, 8000, 1625, 65, 0, 2, 320)
     fact = b"fact" + struct.pack("<II", 4, 320 * blocks)
     data = os.urandom(65 * blocks)

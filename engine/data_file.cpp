@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -91,6 +92,28 @@ void DataFile::OpenMemory(std::vector<std::uint8_t> bytes) {
     consumed_ = bytes.size();
     end_ = bytes.size();
     buffer_ = std::move(bytes);
+}
+
+bool DataFile::OpenTwin(DataFile& twin) const {
+    twin.Close();
+    if (!open_) {
+        return false;
+    }
+    if (fd_ < 0) {
+        twin.OpenMemory(
+            std::vector<std::uint8_t>(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end_)));
+        return true;
+    }
+    // A new open file description (Linux): a duplicate of the descriptor would share its position.
+    const int fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    twin.fd_ = fd;
+    twin.open_ = true;
+    twin.length_ = length_;
+    twin.buffer_.resize(kBufferSize);
+    return true;
 }
 
 void DataFile::Close() {

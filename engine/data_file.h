@@ -28,6 +28,9 @@ public:
     bool Open(const std::string& path, std::string& error);
     // Serves the given bytes as if they were a file.
     void OpenMemory(std::vector<std::uint8_t> bytes);
+    // Opens twin on the same bytes with a read position and buffer of its own, for a second reader on
+    // another thread; false when the system refuses.
+    bool OpenTwin(DataFile& twin) const;
     void Close();
     bool IsOpen() const { return open_; }
 

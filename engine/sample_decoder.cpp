@@ -129,7 +129,14 @@ std::unique_ptr<SampleDecoder> SampleDecoder::Open(DataFile& file, std::string& 
     decoder->frames_ = info.frames == SF_COUNT_MAX ? -1 : std::max<sf_count_t>(info.frames, 0);
     decoder->channels_ = static_cast<std::size_t>(info.channels);
     decoder->coding_ = DeliveryFor(info.format);
+    const int coding = info.format & SF_FORMAT_SUBMASK;
+    decoder->splittable_ = coding == SF_FORMAT_ULAW || coding == SF_FORMAT_ALAW ||
+                           coding == SF_FORMAT_IMA_ADPCM || coding == SF_FORMAT_MS_ADPCM;
     return decoder;
+}
+
+bool SampleDecoder::Seek(std::int64_t frame) {
+    return sf_seek(sound_, static_cast<sf_count_t>(frame), SEEK_SET) == static_cast<sf_count_t>(frame);
 }
 
 SampleDecoder::~SampleDecoder() {

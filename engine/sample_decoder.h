@@ -32,6 +32,11 @@ public:
     // for wider ones, IEEE floats (1.0 full scale) for codings that decode to floating point.
     SampleCoding Coding() const { return coding_; }
 
+    // Whether decoding from any frame gives the samples a decode from the start gives there: codings of
+    // single samples (mu-law, A-law) or of blocks that each start afresh (IMA and MS ADPCM).
+    bool Splittable() const { return splittable_; }
+    // Moves to the frame (0 the first); false when the decoder cannot.
+    bool Seek(std::int64_t frame);
     // Decodes up to frames frames into out (Channels() samples of Coding() each, little-endian) and
     // returns the frames decoded; 0 at the end of the samples.
     std::size_t Read(std::uint8_t* out, std::size_t frames);
@@ -45,6 +50,7 @@ private:
     std::int64_t frames_ = 0;
     std::size_t channels_ = 0;
     SampleCoding coding_ = SampleCoding::Signed16;
+    bool splittable_ = false;
 };
 
 } // namespace pelarion

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -221,12 +223,16 @@ ScanResult ScanRaw(AnalysisState& state, ResultView& view, std::int64_t freeMemo
     return counter.Result();
 }
 
-// A coded format, decoded block by block: memory stays bounded whatever the file's length.
-ScanResult ScanDecoded(SampleDecoder& decoder, std::int64_t frames, ProgressReport& progress) {
-    SampleCounter counter(decoder.Coding(), decoder.Channels());
+// Decoding costs far more than counting: decoded sample data of at least this many bytes, in a coding that
+// decodes alike from any frame, is decoded by two threads, each with a decoder of its own over its half.
+constexpr std::int64_t kParallelDecodedBytes = std::int64_t{4} << 20;
+
+// Decodes up to frames frames block by block into counter (through block, which holds kBlockBytes),
+// reporting progress to the view or, on the helper thread, into steps.
+void DecodeInto(SampleDecoder& decoder, std::int64_t frames, SampleCounter& counter,
+                std::vector<std::uint64_t>& block, ProgressReport* progress,
+                std::vector<std::int64_t>* steps) {
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / counter.FrameBytes());
-    // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
-    std::vector<std::uint64_t> block((blockFrames * counter.FrameBytes() + 7) / 8);
     auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
     while (counter.Frames() < frames) {
         const auto want = static_cast<std::size_t>(
@@ -236,8 +242,67 @@ ScanResult ScanDecoded(SampleDecoder& decoder, std::int64_t frames, ProgressRepo
             break;
         }
         counter.Count(bytes, got);
-        progress.Counted(counter.Frames(), counter.FrameBytes());
+        if (progress != nullptr) {
+            progress->Counted(counter.Frames(), counter.FrameBytes());
+        } else {
+            steps->push_back(counter.Frames()); // reserved
+        }
     }
+}
+
+// A coded format, decoded block by block: memory stays bounded whatever the file's length. laterError gets
+// the complaint of the second half's decoder, if any.
+ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_t frames,
+                       ProgressReport& progress, std::string& laterError) {
+    SampleCounter counter(decoder.Coding(), decoder.Channels());
+    const auto frameBytes = static_cast<std::int64_t>(counter.FrameBytes());
+    // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
+    std::vector<std::uint64_t> block((std::max<std::size_t>(kBlockBytes, counter.FrameBytes()) + 7) / 8);
+    // The second half from a float block's start, so that float sums keep their order.
+    const std::int64_t split = decoder.Splittable() && frames > 0 &&
+                                       frames * frameBytes >= kParallelDecodedBytes &&
+                                       std::thread::hardware_concurrency() > 1
+                                   ? frames / 2 / kFloatBlockFrames * kFloatBlockFrames
+                                   : 0;
+    DataFile twin;
+    std::unique_ptr<SampleDecoder> second;
+    if (split > 0 && file.OpenTwin(twin)) {
+        std::string error;
+        second = SampleDecoder::Open(twin, error);
+        if (second && (second->Coding() != decoder.Coding() || second->Channels() != decoder.Channels() ||
+                       !second->Seek(split))) {
+            second.reset();
+        }
+    }
+    if (second) {
+        SampleCounter later(decoder.Coding(), decoder.Channels(), split + 1);
+        std::vector<std::uint64_t> laterBlock(block.size());
+        std::vector<std::int64_t> steps;
+        steps.reserve(
+            static_cast<std::size_t>((frames - split) * frameBytes / static_cast<std::int64_t>(kBlockBytes)) +
+            2);
+        std::optional<std::thread> helper;
+        try {
+            helper.emplace([&] { DecodeInto(*second, frames - split, later, laterBlock, nullptr, &steps); });
+        } catch (const std::system_error&) {
+            // No thread to be had: one decoder does it all.
+        }
+        if (helper) {
+            DecodeInto(decoder, split, counter, block, &progress, nullptr);
+            helper->join();
+            // Where the first half stopped short, so would a decode from the start: the second half is left
+            // out.
+            if (counter.Frames() == split) {
+                counter.Merge(later);
+                for (const std::int64_t step : steps) {
+                    progress.Counted(split + step, counter.FrameBytes());
+                }
+                laterError = !twin.Error().empty() ? twin.Error() : second->Error();
+            }
+            return counter.Result();
+        }
+    }
+    DecodeInto(decoder, frames, counter, block, &progress, nullptr);
     return counter.Result();
 }
 
@@ -258,9 +323,10 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
         scan = ScanRaw(state, view, freeMemory);
     } else if (format.Source == SampleSource::Decoded) {
         ProgressReport progress(view, state.Progress, state.FrameCount);
-        scan = ScanDecoded(*format.Decoder, format.DecodeFrames, progress);
+        std::string laterError;
+        scan = ScanDecoded(file, *format.Decoder, format.DecodeFrames, progress, laterError);
         if (outcome.ReadError.empty() && file.Error().empty()) {
-            outcome.ReadError = format.Decoder->Error();
+            outcome.ReadError = !format.Decoder->Error().empty() ? format.Decoder->Error() : laterError;
         }
     }
     if (!file.Error().empty()) {

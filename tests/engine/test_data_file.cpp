@@ -127,6 +127,29 @@ TEST_P(DataFileForms, TagSearchStopsRightAfterTheFirstTagAcrossBufferBoundaries)
     EXPECT_FALSE(last.Eof());
 }
 
+// A twin reads the same bytes from a position of its own: reading one moves the other not at all.
+TEST_P(DataFileForms, TwinReadsTheSameBytesOnItsOwn) {
+    DataFile file = OpenWith(Ramp(200000));
+    std::uint8_t b = 0;
+    ASSERT_TRUE(file.Seek(150000));
+    ASSERT_TRUE(file.ReadByte(b));
+    DataFile twin;
+    ASSERT_TRUE(file.OpenTwin(twin));
+    EXPECT_EQ(twin.Length(), 200000u);
+    EXPECT_EQ(twin.Position(), 0u);
+    ASSERT_TRUE(twin.Seek(70000));
+    ASSERT_TRUE(twin.ReadByte(b));
+    EXPECT_EQ(b, static_cast<std::uint8_t>(70000 % 256));
+    ASSERT_TRUE(file.ReadByte(b));
+    EXPECT_EQ(b, static_cast<std::uint8_t>(150001 % 256));
+    EXPECT_EQ(twin.Position(), 70001u);
+    file.Close();
+    ASSERT_TRUE(twin.ReadByte(b)); // the twin outlives the file
+    EXPECT_EQ(b, static_cast<std::uint8_t>(70001 % 256));
+    DataFile none;
+    EXPECT_FALSE(file.OpenTwin(none)); // closed: nothing to share
+}
+
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, DataFileForms, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "File" : "Memory"; });
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -131,6 +132,56 @@ TEST(CodedFormats, VariableBitRateMp3DecodesToItsEnd) {
     ASSERT_EQ(levels.size(), 1U) << run.state.ResultText;
     EXPECT_NEAR(levels[0].Max, 90.0, 5.0) << run.state.ResultText;
     EXPECT_NEAR(levels[0].Min, -90.0, 5.0) << run.state.ResultText;
+}
+
+// The channel lines of a one-file report: from the table's head to the calculation time.
+std::string TableOf(const std::string& report) {
+    const std::size_t start = report.find("Channel\tMin");
+    return start == std::string::npos ? std::string()
+                                      : report.substr(start, report.find("Calculation") - start);
+}
+
+// Long files in codings that decode alike from any frame are decoded by two threads, each over its half:
+// the figures are those of the same samples decoded in one go and counted as 16-bit PCM, the loudest in
+// the second half.
+TEST(CodedFormats, LongFilesDecodedInTwoHalvesGiveTheFiguresOfOneDecode) {
+    struct Row {
+        const char* name;
+        int format;
+        int channels;
+    } rows[] = {
+        // Mono: libsndfile's writer gives stereo IMA ADPCM a "fact" chunk of half the frames.
+        {"ima_adpcm", SF_FORMAT_IMA_ADPCM, 1},
+        {"ms_adpcm", SF_FORMAT_MS_ADPCM, 2},
+        {"mu_law", SF_FORMAT_ULAW, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int frames = 2600000 / row.channels; // 5.2 MB of decoded samples
+        std::vector<std::int16_t> samples = test::Sine(44100, frames, 441.0, std::vector<double>(2, 0.3));
+        samples.resize(static_cast<std::size_t>(frames * row.channels));
+        const auto loud = test::Sine(44100, 4410, 441.0, std::vector<double>(2, 0.9));
+        std::copy_n(loud.begin(), static_cast<std::ptrdiff_t>(4410 * row.channels),
+                    samples.begin() + static_cast<std::ptrdiff_t>(frames / 4 * 3 * row.channels));
+        const auto bytes = test::CodedWav(SF_FORMAT_WAV | row.format, row.channels, 44100, samples);
+        ASSERT_FALSE(bytes.empty());
+        FileRun coded(bytes);
+        // The same decoder over the whole file at once, its samples written as PCM.
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(coded.state.SelectedFiles[0].c_str(), SFM_READ, &info);
+        ASSERT_NE(sound, nullptr);
+        std::vector<std::int16_t> decoded(static_cast<std::size_t>(info.frames * info.channels));
+        EXPECT_EQ(sf_readf_short(sound, decoded.data(), info.frames), info.frames);
+        sf_close(sound);
+        test::WavBuilder pcm;
+        pcm.Channels = static_cast<std::int16_t>(row.channels);
+        pcm.SampleRate = 44100;
+        pcm.Samples16(decoded);
+        FileRun plain(pcm.Bytes());
+        EXPECT_FALSE(TableOf(plain.state.ResultText).empty());
+        EXPECT_EQ(TableOf(coded.state.ResultText), TableOf(plain.state.ResultText));
+        EXPECT_EQ(coded.state.FailedFiles, 0);
+    }
 }
 
 TEST(CodedFormats, ACodingNothingDecodesGetsALineAndNoLevels) {

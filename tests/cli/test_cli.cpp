@@ -284,6 +284,9 @@ TEST(Cli, GraphsBesideAnUnchangedReport) {
 
     const Result plain = RunCli(files, dir);
     const Result drawn = RunCli("-j 2 --graph-size 320x200 --graphs '" + out.string() + "' " + files, dir);
+    if (drawn.status == 2 && drawn.err.find("this build draws no graphs") != std::string::npos) {
+        GTEST_SKIP() << "the report tool was built without the windows";
+    }
     EXPECT_EQ(drawn.status, 1); // gone.wav
     EXPECT_EQ(WithoutTimes(drawn.out), WithoutTimes(plain.out));
     EXPECT_EQ(drawn.err, plain.err);

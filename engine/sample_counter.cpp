@@ -126,24 +126,20 @@ ScanResult SampleCounter::Result() const {
     const auto frames = static_cast<double>(frames_);
     for (std::size_t c = 0; c < channels_; ++c) {
         ChannelLevels& out = result.Channels[c];
+        // Integer samples of any width: exact sums, divided once at the end.
+        const auto integerLevels = [frames](const auto& s) {
+            return ChannelLevels{static_cast<double>(s.MinValue),
+                                 static_cast<double>(s.MaxValue),
+                                 s.MinFrame,
+                                 s.MaxFrame,
+                                 frames > 0 ? static_cast<double>(s.Sum) / frames : 0.0,
+                                 frames > 0 ? std::sqrt(s.SumSquares.ToDouble() / frames) : 0.0,
+                                 0};
+        };
         if (!narrow_.empty()) {
-            const ChannelStats& s = narrow_[c];
-            out = {static_cast<double>(s.MinValue),
-                   static_cast<double>(s.MaxValue),
-                   s.MinFrame,
-                   s.MaxFrame,
-                   frames > 0 ? static_cast<double>(s.Sum) / frames : 0.0,
-                   frames > 0 ? std::sqrt(s.SumSquares.ToDouble() / frames) : 0.0,
-                   0};
+            out = integerLevels(narrow_[c]);
         } else if (!wide_.empty()) {
-            const WideChannelStats& s = wide_[c];
-            out = {static_cast<double>(s.MinValue),
-                   static_cast<double>(s.MaxValue),
-                   s.MinFrame,
-                   s.MaxFrame,
-                   frames > 0 ? static_cast<double>(s.Sum) / frames : 0.0,
-                   frames > 0 ? std::sqrt(s.SumSquares.ToDouble() / frames) : 0.0,
-                   0};
+            out = integerLevels(wide_[c]);
         } else {
             const FloatChannelStats& s = float_[c];
             const auto finite = static_cast<long double>(s.Finite);

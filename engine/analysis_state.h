@@ -37,6 +37,11 @@ struct AnalysisState {
     std::int32_t SampleRate = 0;
     // 64-bit: an 8-bit file of more than 2 GiB has more frames than a 32-bit count holds.
     std::int64_t FrameCount = 0;
+    // The same three fields as the file stores them, unsigned, set with those above: the report text
+    // shows the signed values, while times, rows and the module count with these.
+    std::uint16_t StoredChannels = 0;
+    std::uint16_t StoredBits = 0;
+    std::uint32_t StoredSampleRate = 0;
     // Whether the current file's header was read: only then are the four values above its own.
     bool HeaderRead = false;
     // The current file's table as AnalyzeSamples counted it; empty when the report shows none.

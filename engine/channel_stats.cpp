@@ -8,7 +8,8 @@
 namespace pelarion {
 
 std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples) {
-    // IEEE floats come in 32 and 64 bits; a float format of any other width is read as integers.
+    // IEEE floats as the kernels count them come in 32 and 64 bits; for a float format of another width
+    // the caller decides (this gives the integer coding of that width).
     if (floatSamples && bitsPerSample == 32) {
         return SampleCoding::Float32;
     }

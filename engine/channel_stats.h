@@ -23,7 +23,7 @@ enum class SampleCoding {
 };
 
 // The coding of integer samples of bitsPerSample bits in the smallest container that holds them, or of
-// IEEE floating-point samples (32 or 64 bits; a float format of another width is read as integers);
+// IEEE floating-point samples (32 or 64 bits; for a float format of another width, the integer coding);
 // none for widths nothing here reads (0, negative, above 64 bits).
 std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples = false);
 std::size_t BytesPerSample(SampleCoding coding);

@@ -8,11 +8,6 @@ namespace pelarion {
 
 namespace {
 
-std::uint32_t u32le(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 bool Printable(const std::uint8_t* tag) {
     for (int i = 0; i < 4; ++i) {
         if (tag[i] < 0x20 || tag[i] > 0x7E) {
@@ -31,7 +26,7 @@ bool ChunkHead::Is(const char* tag) const {
     return std::memcmp(Tag, tag, 4) == 0;
 }
 
-std::optional<ChunkHead> ReadChunkHead(DataFile& file, std::uint64_t offset) {
+std::optional<ChunkHead> ReadChunkHead(DataFile& file, std::uint64_t offset, ByteOrder order) {
     std::uint8_t bytes[8];
     if (offset > file.Length() || file.Length() - offset < 8 || !file.Seek(offset) ||
         file.Read(bytes, 8) != 8) {
@@ -39,18 +34,18 @@ std::optional<ChunkHead> ReadChunkHead(DataFile& file, std::uint64_t offset) {
     }
     ChunkHead head;
     std::memcpy(head.Tag, bytes, 4);
-    head.Length = u32le(bytes + 4);
+    head.Length = U32(bytes + 4, order);
     head.Offset = offset;
     return head;
 }
 
-DataChunkSearch WalkToData(DataFile& file, std::uint64_t offset) {
+DataChunkSearch WalkToData(DataFile& file, std::uint64_t offset, ByteOrder order) {
     DataChunkSearch found;
     bool afterOddLength = false;
     for (int chunk = 0; chunk < kMostChunks; ++chunk) {
-        std::optional<ChunkHead> head = ReadChunkHead(file, offset);
+        std::optional<ChunkHead> head = ReadChunkHead(file, offset, order);
         if (head && !Printable(head->Tag) && afterOddLength) {
-            head = ReadChunkHead(file, offset - 1);
+            head = ReadChunkHead(file, offset - 1, order);
         }
         if (!head || !Printable(head->Tag)) {
             return found;
@@ -64,7 +59,7 @@ DataChunkSearch WalkToData(DataFile& file, std::uint64_t offset) {
         }
         std::uint8_t frames[4];
         if (head->Is("fact") && head->Length >= 4 && file.Read(frames, 4) == 4) {
-            found.FactFrames = u32le(frames);
+            found.FactFrames = U32(frames, order);
         }
         afterOddLength = (head->Length & 1) != 0;
         offset = head->End();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "byte_order.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -20,8 +22,10 @@ struct ChunkHead {
     std::uint64_t End() const { return BodyOffset() + Length + (Length & 1); }
 };
 
-// Reads the chunk head at offset; none when the file ends first or cannot be positioned there.
-std::optional<ChunkHead> ReadChunkHead(DataFile& file, std::uint64_t offset);
+// Reads the chunk head at offset (its length in the file's byte order); none when the file ends first or
+// cannot be positioned there.
+std::optional<ChunkHead> ReadChunkHead(DataFile& file, std::uint64_t offset,
+                                       ByteOrder order = ByteOrder::Little);
 
 // What a walk along the chunk list found on its way to the sample data.
 struct DataChunkSearch {
@@ -34,6 +38,6 @@ struct DataChunkSearch {
 // Walks the chunk list from offset to the "data" chunk. The walk gives up, without Data, where the list
 // is broken: a tag that is not four printable characters (after also trying one byte back, for a writer
 // that left out a pad byte), a chunk that runs past the end of the file, or the end of the file.
-DataChunkSearch WalkToData(DataFile& file, std::uint64_t offset);
+DataChunkSearch WalkToData(DataFile& file, std::uint64_t offset, ByteOrder order = ByteOrder::Little);
 
 } // namespace pelarion

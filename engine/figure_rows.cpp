@@ -17,10 +17,31 @@ std::string ScientificDigits(double value) {
     return std::string(buffer, result.ptr);
 }
 
+// The length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t i);
+
+// A byte that is not part of valid UTF-8, as \udcXX (as Python's "surrogateescape" decodes it).
+void AppendByteEscape(std::string& out, unsigned char c) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\udc%02x", c);
+    out += escape;
+}
+
 std::string TsvField(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            if (const std::size_t length = Utf8SequenceLength(text, i); length > 0) {
+                out.append(text, i, length);
+                i += length - 1;
+            } else {
+                AppendByteEscape(out, byte);
+            }
+            continue;
+        }
         switch (c) {
         case '\t':
             out += "\\t";
@@ -90,8 +111,7 @@ std::string JsonString(const std::string& text) {
             out.append(text, i, length);
             i += length;
         } else {
-            std::snprintf(escape, sizeof escape, "\\udc%02x", c);
-            out += escape;
+            AppendByteEscape(out, c);
             ++i;
         }
     }
@@ -99,8 +119,18 @@ std::string JsonString(const std::string& text) {
     return out;
 }
 
+// Whether the rows give figures: where samples were counted, and for an intact file without any.
 bool HasTable(const FileFigures& figures) {
-    return figures.State == FileState::Ok || figures.State == FileState::ReadError;
+    switch (figures.State) {
+    case FileState::Ok:
+    case FileState::ReadError:
+    case FileState::DataCut:
+        return true;
+    case FileState::NotWav:
+        return figures.CountedFrames > 0;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -137,6 +167,17 @@ std::string FileStatusText(const FileFigures& figures) {
         return "cannot decode: " + figures.Reason;
     case FileState::Failed:
         return "failed: " + figures.Reason;
+    case FileState::Empty:
+        return "empty file";
+    case FileState::NotWav:
+        return "not a WAV file";
+    case FileState::HeaderCut:
+        return "header cut short";
+    case FileState::NoData:
+        return "no data chunk";
+    case FileState::DataCut:
+        return "data cut short: " + IntText(figures.CountedFrames) + " of " +
+               IntText(figures.AnnouncedFrames) + " frames";
     }
     return {};
 }

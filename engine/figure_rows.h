@@ -15,8 +15,9 @@ std::string ShortestText(double value);
 // exponent raised by two.
 std::string PercentText(double fraction);
 
-// A file's status as the row formats give it: "ok", or "read error: ", "cannot open: ",
-// "cannot decode: " or "failed: " and the reason. A channel's status adds "; N samples NaN or
+// A file's status as the row formats give it: "ok"; "read error: ", "cannot open: ", "cannot decode: " or
+// "failed: " and the reason; or the damage to its form: "empty file", "not a WAV file", "header cut
+// short", "no data chunk", "data cut short: N of M frames". A channel's status adds "; N samples NaN or
 // infinite, left out" where there are such samples.
 std::string FileStatusText(const FileFigures& figures);
 std::string ChannelStatusText(const FileFigures& figures, const ChannelFigures& channel);
@@ -26,7 +27,7 @@ const std::string& TsvHeader();
 
 // The tab-separated rows of one file, each ending in LF: one per line of its table, or one with empty
 // figures when it has none. Tabs, line breaks and backslashes in a path or status are written as \t, \n,
-// \r and \\.
+// \r and \\, and a byte that is not valid UTF-8 as \udcXX, as in JsonLine.
 std::string TsvRows(const FileFigures& figures);
 
 // One JSON object (UTF-8, one line, LF-terminated) with the fields of the rows, the channels as an

@@ -18,6 +18,9 @@ FileFigures FileAnalyzer::Analyze(const std::string& path, std::int64_t channels
     state_.SampleRate = 0;
     state_.BitsPerSample = 0;
     state_.FrameCount = 0;
+    state_.StoredChannels = static_cast<std::uint16_t>(channelsBefore);
+    state_.StoredSampleRate = 0;
+    state_.StoredBits = 0;
     state_.SelectedFiles.assign(1, path);
     state_.LastFileIndex = 0;
     view_.Lines.clear();
@@ -38,18 +41,40 @@ FileFigures FileAnalyzer::Analyze(const std::string& path, std::int64_t channels
     } else if (!outcome.ReadError.empty()) {
         figures.State = FileState::ReadError;
         figures.Reason = outcome.ReadError;
+    } else {
+        switch (outcome.Damage) {
+        case FileDamage::None:
+            break;
+        case FileDamage::Empty:
+            figures.State = FileState::Empty;
+            break;
+        case FileDamage::NotWav:
+            figures.State = FileState::NotWav;
+            break;
+        case FileDamage::HeaderCut:
+            figures.State = FileState::HeaderCut;
+            break;
+        case FileDamage::NoData:
+            figures.State = FileState::NoData;
+            break;
+        case FileDamage::DataCut:
+            figures.State = FileState::DataCut;
+            break;
+        }
     }
+    figures.CountedFrames = state_.Levels.Frames;
+    figures.AnnouncedFrames = outcome.AnnouncedFrames;
     figures.HeaderRead = state_.HeaderRead;
     if (figures.HeaderRead) {
-        figures.ChannelCount = state_.Channels;
-        figures.SampleRate = state_.SampleRate;
-        figures.Bits = state_.BitsPerSample;
+        figures.ChannelCount = state_.StoredChannels;
+        figures.SampleRate = state_.StoredSampleRate;
+        figures.Bits = state_.StoredBits;
         figures.Frames = state_.FrameCount;
     }
 
     // The same arithmetic as the report's table, so that rounding these values gives its figures.
     const ScanResult& scan = state_.Levels;
-    const double rate = state_.SampleRate;
+    const double rate = state_.StoredSampleRate;
     const auto seconds = [&](std::int64_t frame) {
         return rate > 0 ? static_cast<double>(frame) / rate : 0.0;
     };

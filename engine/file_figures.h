@@ -29,6 +29,11 @@ enum class FileState {
     ReadError,   // the figures count the samples read before a read failed
     Undecodable, // no figures: the samples are coded in a way nothing here decodes
     Failed,      // no figures: the analysis itself failed
+    Empty,       // no figures: the file has no bytes
+    NotWav,      // no figures unless samples were found all the same: not a WAV file
+    HeaderCut,   // no figures: the file ends inside its header
+    NoData,      // no figures: no sample data found
+    DataCut,     // the figures count the frames that are there, fewer than the data chunk announces
 };
 
 // What the analysis of one file found, as data: the same facts as its report, unrounded.
@@ -44,12 +49,16 @@ struct FileFigures {
     std::int64_t Bits = 0;
     // The frames the playing time counts.
     std::int64_t Frames = 0;
+    // The frames counted for the figures, and (DataCut) the frames the data chunk announces.
+    std::int64_t CountedFrames = 0;
+    std::int64_t AnnouncedFrames = 0;
     // The lines of the report's table; none when the report shows no table.
     std::vector<ChannelFigures> Channels;
     // The file's report text and the notices a window would draw, in order.
     std::string Report;
     std::vector<std::string> Diagnostics;
 
+    // Anything but Ok: the file could not be analysed completely, or its form is damaged.
     bool Failed() const { return State != FileState::Ok; }
 };
 

@@ -130,18 +130,49 @@ std::string FormatNumber(double value, std::string_view pattern, std::string_vie
     return text;
 }
 
+namespace {
+
+bool IsControl(std::uint8_t b) {
+    return b < 0x20 || b == 0x7F;
+}
+
+// Control bytes would split the report's fields and lines (TAB, CR, LF) or cut a paste short (NUL): they
+// show as their Unicode control pictures, U+2400 to U+241F and U+2421.
+void AppendControlPicture(std::string& text, std::uint8_t b) {
+    const unsigned picture = b == 0x7F ? 0x2421U : 0x2400U + b;
+    text += static_cast<char>(0xE0 | (picture >> 12));
+    text += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (picture & 0x3F));
+}
+
+} // namespace
+
+std::string FactChunkNotice(std::int64_t factFrames, std::int64_t decodedFrames) {
+    return "The fact chunk says " + IntText(factFrames) + " frames, the data holds " +
+           IntText(decodedFrames) + ": all are counted";
+}
+
+std::string PathText(std::string_view path) {
+    std::string text;
+    text.reserve(path.size());
+    for (const char c : path) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (IsControl(b)) {
+            AppendControlPicture(text, b);
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 std::string TagText(const std::uint8_t* bytes, std::size_t count) {
     std::string text;
     text.reserve(count * 2);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t b = bytes[i];
-        if (b < 0x20 || b == 0x7F) {
-            // Control bytes would split the report's fields and lines (TAB, CR, LF) or cut a paste short
-            // (NUL): they show as their Unicode control pictures, U+2400 to U+241F and U+2421.
-            const unsigned picture = b == 0x7F ? 0x2421U : 0x2400U + b;
-            text += static_cast<char>(0xE0 | (picture >> 12));
-            text += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (picture & 0x3F));
+        if (IsControl(b)) {
+            AppendControlPicture(text, b);
         } else if (b < 0x80) {
             text += static_cast<char>(b);
         } else {

@@ -23,4 +23,12 @@ std::string FormatNumber(double value, std::string_view pattern, std::string_vie
 // so each byte stays exactly one visible character.
 std::string TagText(const std::uint8_t* bytes, std::size_t count);
 
+// The notice for a "fact" chunk whose frame count falls short of the last block of the frames decoded:
+// "The fact chunk says 44902 frames, the data holds 89804: all are counted".
+std::string FactChunkNotice(std::int64_t factFrames, std::int64_t decodedFrames);
+
+// A file's path as the report shows it: its control bytes as in TagText, every other byte as it is (a
+// path is kept in the system's encoding, UTF-8 on this platform).
+std::string PathText(std::string_view path);
+
 } // namespace pelarion

@@ -94,7 +94,47 @@ void ToLittleEndian(std::uint8_t* data, std::size_t samples, std::size_t width) 
     }
 }
 
+// The single-precision bits of a half-precision value: every half is exactly a float.
+std::uint32_t HalfToFloatBits(std::uint16_t half) {
+    const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000U) << 16;
+    const std::uint32_t exponent = (half >> 10) & 0x1FU;
+    std::uint32_t mantissa = half & 0x3FFU;
+    if (exponent == 0x1F) {
+        return sign | 0x7F800000U | mantissa << 13; // infinity or NaN
+    }
+    if (exponent != 0) {
+        return sign | (exponent + 112) << 23 | mantissa << 13;
+    }
+    if (mantissa == 0) {
+        return sign; // signed zero
+    }
+    // Subnormal: shift the mantissa up to an implicit leading one, lowering the exponent as it goes.
+    std::uint32_t shifted = 113;
+    while ((mantissa & 0x400U) == 0) {
+        mantissa <<= 1;
+        --shifted;
+    }
+    return sign | shifted << 23 | (mantissa & 0x3FFU) << 13;
+}
+
 } // namespace
+
+std::unique_ptr<SampleDecoder> SampleDecoder::OpenConverted(DataFile& file, std::uint64_t offset,
+                                                            std::uint64_t bytes, std::size_t channels,
+                                                            StoredSamples stored) {
+    if (channels == 0 || !file.Seek(offset)) {
+        return nullptr;
+    }
+    std::unique_ptr<SampleDecoder> decoder(new SampleDecoder);
+    decoder->storedFile_ = &file;
+    decoder->storedOffset_ = offset;
+    decoder->stored_ = stored;
+    decoder->storedWidth_ = stored.HalfFloat ? 2 : BytesPerSample(stored.Coding);
+    decoder->frames_ = static_cast<std::int64_t>(bytes / (decoder->storedWidth_ * channels));
+    decoder->channels_ = channels;
+    decoder->coding_ = stored.HalfFloat ? SampleCoding::Float32 : stored.Coding;
+    return decoder;
+}
 
 std::unique_ptr<SampleDecoder> SampleDecoder::Open(DataFile& file, std::string& error) {
     static SF_VIRTUAL_IO io{FileLength, FileSeek, FileRead, NoWrite, FileTell};
@@ -136,6 +176,15 @@ std::unique_ptr<SampleDecoder> SampleDecoder::Open(DataFile& file, std::string& 
 }
 
 bool SampleDecoder::Seek(std::int64_t frame) {
+    if (storedFile_ != nullptr) {
+        if (frame < 0 || frame > frames_ ||
+            !storedFile_->Seek(storedOffset_ +
+                               static_cast<std::uint64_t>(frame) * storedWidth_ * channels_)) {
+            return false;
+        }
+        storedDone_ = frame;
+        return true;
+    }
     return sf_seek(sound_, static_cast<sf_count_t>(frame), SEEK_SET) == static_cast<sf_count_t>(frame);
 }
 
@@ -146,6 +195,9 @@ SampleDecoder::~SampleDecoder() {
 }
 
 std::size_t SampleDecoder::Read(std::uint8_t* out, std::size_t frames) {
+    if (storedFile_ != nullptr) {
+        return ReadConverted(out, frames);
+    }
     const auto want = static_cast<sf_count_t>(frames);
     sf_count_t got = 0;
     switch (coding_) {
@@ -167,7 +219,38 @@ std::size_t SampleDecoder::Read(std::uint8_t* out, std::size_t frames) {
     return decoded;
 }
 
+std::size_t SampleDecoder::ReadConverted(std::uint8_t* out, std::size_t frames) {
+    const std::size_t width = storedWidth_;
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(frames), std::max<std::int64_t>(frames_ - storedDone_, 0)));
+    storedBytes_.resize(want * width * channels_);
+    const std::size_t got = storedFile_->Read(storedBytes_.data(), storedBytes_.size()) / (width * channels_);
+    std::uint8_t sample[8];
+    for (std::size_t i = 0; i < got * channels_; ++i) {
+        const std::uint8_t* in = storedBytes_.data() + i * width;
+        if (stored_.BigEndian) {
+            std::reverse_copy(in, in + width, sample);
+        } else {
+            std::copy(in, in + width, sample);
+        }
+        if (stored_.HalfFloat) {
+            const std::uint32_t bits =
+                HalfToFloatBits(static_cast<std::uint16_t>(sample[0] | sample[1] << 8));
+            for (std::size_t k = 0; k < 4; ++k) {
+                out[4 * i + k] = static_cast<std::uint8_t>(bits >> (8 * k));
+            }
+        } else {
+            std::copy(sample, sample + width, out + i * width);
+        }
+    }
+    storedDone_ += static_cast<std::int64_t>(got);
+    return got;
+}
+
 std::string SampleDecoder::Error() const {
+    if (storedFile_ != nullptr) {
+        return storedFile_->Error();
+    }
     return sf_error(sound_) != SF_ERR_NO_ERROR ? sf_strerror(sound_) : std::string();
 }
 

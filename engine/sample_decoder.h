@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sf_private_tag;
 
@@ -21,6 +22,17 @@ public:
     // Opens the file from its start. Returns null and puts the decoder's reason into error when the file
     // is not a WAV file libsndfile decodes.
     static std::unique_ptr<SampleDecoder> Open(DataFile& file, std::string& error);
+    // Plain samples stored otherwise than the kernels read them, which libsndfile does not read either
+    // (big-endian extensible files, half precision): the bytes from offset on, bytes long, each sample
+    // turned into the little-endian coding the kernels count, of exactly its value.
+    struct StoredSamples {
+        SampleCoding Coding = SampleCoding::Signed16; // as delivered; ignored for half precision
+        bool HalfFloat = false;                       // IEEE half precision, delivered as Float32
+        bool BigEndian = false;
+    };
+    static std::unique_ptr<SampleDecoder> OpenConverted(DataFile& file, std::uint64_t offset,
+                                                        std::uint64_t bytes, std::size_t channels,
+                                                        StoredSamples stored);
     ~SampleDecoder();
     SampleDecoder(const SampleDecoder&) = delete;
     SampleDecoder& operator=(const SampleDecoder&) = delete;
@@ -45,8 +57,17 @@ public:
 
 private:
     SampleDecoder() = default;
+    std::size_t ReadConverted(std::uint8_t* out, std::size_t frames);
 
     sf_private_tag* sound_ = nullptr;
+    // The converted source: its file, first sample byte, stored form, frames done, and a buffer for one
+    // read.
+    DataFile* storedFile_ = nullptr;
+    std::uint64_t storedOffset_ = 0;
+    StoredSamples stored_;
+    std::size_t storedWidth_ = 0;
+    std::int64_t storedDone_ = 0;
+    std::vector<std::uint8_t> storedBytes_;
     std::int64_t frames_ = 0;
     std::size_t channels_ = 0;
     SampleCoding coding_ = SampleCoding::Signed16;

@@ -29,6 +29,10 @@ struct SampleFormat {
     // Decoded: the decoder, reading through DataFile, and the frames to decode.
     std::unique_ptr<SampleDecoder> Decoder;
     std::int64_t DecodeFrames = 0;
+    // Decoded, where the decoder cannot tell its frames before decoding: DecodeFrames is then the "fact"
+    // chunk's count, which holds only if at most PadFrames more frames follow it (a last block's
+    // padding); -1 where DecodeFrames needs no such check.
+    std::int64_t PadFrames = -1;
 
     std::uint64_t FrameBytes() const { return Channels * BytesPerSample(Coding); }
 };

@@ -251,9 +251,11 @@ void DecodeInto(SampleDecoder& decoder, std::int64_t frames, SampleCounter& coun
 }
 
 // A coded format, decoded block by block: memory stays bounded whatever the file's length. laterError gets
-// the complaint of the second half's decoder, if any.
-ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_t frames,
-                       ProgressReport& progress, std::string& laterError) {
+// the complaint of the second half's decoder, if any. padFrames >= 0: frames is a "fact" count the decoder
+// could not check; decoding goes on to the end, and the count holds only if at most padFrames follow it
+// (else frames becomes all the frames decoded).
+ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_t& frames,
+                       std::int64_t padFrames, ProgressReport& progress, std::string& laterError) {
     SampleCounter counter(decoder.Coding(), decoder.Channels());
     const auto frameBytes = static_cast<std::int64_t>(counter.FrameBytes());
     // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
@@ -303,6 +305,14 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
         }
     }
     DecodeInto(decoder, frames, counter, block, &progress, nullptr);
+    if (padFrames >= 0 && counter.Frames() == frames) {
+        const SampleCounter atFact = counter;
+        DecodeInto(decoder, INT64_MAX, counter, block, &progress, nullptr);
+        if (counter.Frames() - frames <= padFrames) {
+            return atFact.Result();
+        }
+        frames = counter.Frames();
+    }
     return counter.Result();
 }
 
@@ -324,7 +334,13 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
     } else if (format.Source == SampleSource::Decoded) {
         ProgressReport progress(view, state.Progress, state.FrameCount);
         std::string laterError;
-        scan = ScanDecoded(file, *format.Decoder, format.DecodeFrames, progress, laterError);
+        const std::int64_t fact = format.DecodeFrames;
+        scan =
+            ScanDecoded(file, *format.Decoder, format.DecodeFrames, format.PadFrames, progress, laterError);
+        if (format.DecodeFrames != fact) {
+            view.PrintDiagnostic(FactChunkNotice(fact, format.DecodeFrames));
+            state.FrameCount = format.DecodeFrames;
+        }
         if (outcome.ReadError.empty() && file.Error().empty()) {
             outcome.ReadError = !format.Decoder->Error().empty() ? format.Decoder->Error() : laterError;
         }
@@ -357,7 +373,7 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
 void AppendStatistics(AnalysisState& state, ResultView& view, const ScanResult& scan, float seconds) {
     const std::string& sep = state.DecimalSeparator;
     const std::string& crlf = state.CrLf;
-    const double rate = state.SampleRate;
+    const double rate = state.StoredSampleRate;
     // Times without a divisor (no sample rate) are shown as zero.
     const auto time = [&](std::int64_t frame) {
         return FormatNumber(rate > 0 ? static_cast<double>(frame) / rate : 0.0, "0.000", sep);

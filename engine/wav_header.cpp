@@ -1,6 +1,7 @@
 #include "wav_header.h"
 
 #include "analysis_state.h"
+#include "byte_order.h"
 #include "chunk_list.h"
 #include "report_format.h"
 #include "result_view.h"
@@ -14,20 +15,6 @@
 namespace pelarion {
 
 namespace {
-
-std::uint32_t u32le(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::int32_t i32le(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(u32le(p));
-}
-std::uint64_t u64le(const std::uint8_t* p) {
-    return static_cast<std::uint64_t>(u32le(p)) | static_cast<std::uint64_t>(u32le(p + 4)) << 32;
-}
-std::int16_t i16le(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-}
 
 // The file's first 36 bytes, decoded field by field.
 struct WaveHeader {
@@ -43,19 +30,36 @@ struct WaveHeader {
     std::int16_t BitsPerSample;
 };
 
-WaveHeader DecodeHeader(const std::uint8_t* b) {
+// The format fields, the 16 bytes at the start of a format chunk's body.
+void DecodeFormatFields(WaveHeader& h, const std::uint8_t* b, ByteOrder order) {
+    h.FormatTag = static_cast<std::int16_t>(U16(b, order));
+    h.Channels = static_cast<std::int16_t>(U16(b + 2, order));
+    h.SampleRate = static_cast<std::int32_t>(U32(b + 4, order));
+    h.ByteRate = static_cast<std::int32_t>(U32(b + 8, order));
+    h.BlockAlign = static_cast<std::int16_t>(U16(b + 12, order));
+    h.BitsPerSample = static_cast<std::int16_t>(U16(b + 14, order));
+}
+
+WaveHeader DecodeHeader(const std::uint8_t* b, ByteOrder order) {
     WaveHeader h{};
     std::memcpy(h.RiffTag, b, 4);
-    h.RiffLen = u32le(b + 4);
+    h.RiffLen = U32(b + 4, order);
     std::memcpy(h.WaveFmtTag, b + 8, 8);
-    h.fmt_ChunkLen = i32le(b + 16);
-    h.FormatTag = i16le(b + 20);
-    h.Channels = i16le(b + 22);
-    h.SampleRate = i32le(b + 24);
-    h.ByteRate = i32le(b + 28);
-    h.BlockAlign = i16le(b + 32);
-    h.BitsPerSample = i16le(b + 34);
+    h.fmt_ChunkLen = static_cast<std::int32_t>(U32(b + 16, order));
+    DecodeFormatFields(h, b + 20, order);
     return h;
+}
+
+// RIFX is RIFF with every number big-endian; everything else is read little-endian.
+ByteOrder OrderOf(const std::uint8_t* riffTag) {
+    return std::memcmp(riffTag, "RIFX", 4) == 0 ? ByteOrder::Big : ByteOrder::Little;
+}
+
+// Whether the first bytes can be those of a WAV file: a RIFF-family tag, or the form "WAVE" after it.
+bool LooksLikeWav(const std::uint8_t* head, std::uint64_t length) {
+    const bool riffTag = std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0 ||
+                         std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+    return std::memcmp(head + 8, "WAVE", 4) == 0 || (riffTag && length < 12);
 }
 
 constexpr std::uint32_t kDataTag = 0x64617461; // "data", oldest byte in the high bits
@@ -84,6 +88,8 @@ struct FormatChunkPlace {
     std::optional<std::uint64_t> End;
     // RF64 and BW64 keep the 64-bit length of the sample data in a "ds64" chunk ahead of the format.
     std::optional<std::uint64_t> Ds64DataBytes;
+    // The file ends inside the format chunk's fields.
+    bool FormatCut = false;
 };
 
 std::optional<std::uint64_t> ChunkEnd(std::uint64_t bodyOffset, std::int64_t length) {
@@ -98,28 +104,27 @@ std::optional<std::uint64_t> ChunkEnd(std::uint64_t bodyOffset, std::int64_t len
 // list from offset 12 to the "fmt " chunk and takes the format fields from its first 16 bytes, leaving the
 // file right behind them, as after a canonical head. Without a format chunk ahead of "data", the head
 // stays as read and the file goes back to offset 36.
-void LocateFormatChunk(DataFile& file, WaveHeader& head, FormatChunkPlace& place) {
+void LocateFormatChunk(DataFile& file, WaveHeader& head, FormatChunkPlace& place, ByteOrder order) {
     constexpr int kMostChunks = 64;
     std::uint64_t offset = 12;
     for (int chunk = 0; chunk < kMostChunks; ++chunk) {
-        const std::optional<ChunkHead> chunkHead = ReadChunkHead(file, offset);
+        const std::optional<ChunkHead> chunkHead = ReadChunkHead(file, offset, order);
         if (!chunkHead || chunkHead->Is("data")) {
             break;
         }
         std::uint8_t body[16];
         const bool bodyRead = chunkHead->Length >= 16 && file.Read(body, 16) == 16;
         if (chunkHead->Is("ds64") && bodyRead) {
-            place.Ds64DataBytes = u64le(body + 8); // after the 64-bit RIFF length
+            place.Ds64DataBytes = U64(body + 8); // after the 64-bit RIFF length
         }
-        if (chunkHead->Is("fmt ") && bodyRead) {
+        if (chunkHead->Is("fmt ")) {
+            if (!bodyRead) {
+                place.FormatCut = chunkHead->BodyOffset() + 16 > file.Length();
+                break;
+            }
             head.fmt_ChunkLen =
                 static_cast<std::int32_t>(std::min<std::uint32_t>(chunkHead->Length, INT32_MAX));
-            head.FormatTag = i16le(body);
-            head.Channels = i16le(body + 2);
-            head.SampleRate = i32le(body + 4);
-            head.ByteRate = i32le(body + 8);
-            head.BlockAlign = i16le(body + 12);
-            head.BitsPerSample = i16le(body + 14);
+            DecodeFormatFields(head, body, order);
             place.End = chunkHead->End();
             return;
         }
@@ -134,9 +139,9 @@ void LocateFormatChunk(DataFile& file, WaveHeader& head, FormatChunkPlace& place
 // also finds the samples in files whose lengths do not add up. Returns false, with Eof() set, when
 // there is no "data".
 bool FindSampleData(DataFile& file, const FormatChunkPlace& place, std::uint64_t searchStart,
-                    std::optional<std::uint32_t>& factFrames) {
+                    std::optional<std::uint32_t>& factFrames, ByteOrder order) {
     if (place.End) {
-        const DataChunkSearch walk = WalkToData(file, *place.End);
+        const DataChunkSearch walk = WalkToData(file, *place.End, order);
         factFrames = walk.FactFrames;
         if (walk.Data && file.Seek(walk.Data->Offset + 4)) {
             return true;
@@ -157,17 +162,51 @@ bool FindSampleData(DataFile& file, const FormatChunkPlace& place, std::uint64_t
 struct SampleData {
     std::uint64_t Offset;
     std::uint64_t Bytes;
+    // Whether Bytes is the data chunk's own word, not a length taken from the end of the file.
+    bool LengthStated;
     // The frame count of a "fact" chunk ahead of the data.
     std::optional<std::uint32_t> FactFrames;
 };
 
-// Decides how the scan gets the samples (state.Format, and state.Outcome for a coding nothing decodes)
-// and returns the frames the playing time counts.
-std::int64_t DecideSampleFormat(AnalysisState& state, const WaveHeader& head, std::int32_t formatCode,
-                                const SampleData& data) {
+// The frames a decoder may deliver beyond a right "fact" count where it cannot tell its frames before
+// decoding (MPEG): the decoder's delay and the last frames' padding, a few MPEG frames of 1152 samples.
+constexpr std::int64_t kMpegPadFrames = 4 * 1152;
+
+// The frames one block of coded samples decodes to: the frames a decoder announces over the blocks of
+// blockAlign bytes in the sample bytes it reads; at least 1, and all of them where blocks are unknown.
+std::int64_t FramesPerBlock(std::int64_t frames, std::uint64_t bytes, std::uint16_t blockAlign) {
+    if (blockAlign == 0 || frames <= 0) {
+        return std::max<std::int64_t>(frames, 1);
+    }
+    const std::uint64_t blocks = std::max<std::uint64_t>(1, (bytes + blockAlign - 1) / blockAlign);
+    return std::max<std::int64_t>(
+        1, static_cast<std::int64_t>((static_cast<std::uint64_t>(frames) + blocks - 1) / blocks));
+}
+
+// Sample data cut short, unless the file's form is damaged before it.
+void MarkCut(FileOutcome& outcome) {
+    if (outcome.Damage == FileDamage::None) {
+        outcome.Damage = FileDamage::DataCut;
+    }
+}
+
+// Decides how the scan gets the samples (state.Format, and state.Outcome for a coding nothing decodes or
+// sample data cut short) and returns the frames the playing time counts.
+std::int64_t DecideSampleFormat(AnalysisState& state, ResultView& view, const WaveHeader& head,
+                                std::int32_t formatCode, ByteOrder order, const SampleData& data) {
     DataFile& file = state.DataFile;
     SampleFormat& format = state.Format;
-    const bool plainSamples = formatCode == kFormatPcm || formatCode == kFormatFloat;
+    FileOutcome& outcome = state.Outcome;
+    const auto channels = static_cast<std::uint16_t>(head.Channels);
+    const auto bits = static_cast<std::uint16_t>(head.BitsPerSample);
+    const auto byteRate = static_cast<std::uint32_t>(head.ByteRate);
+    const auto sampleRate = static_cast<std::uint32_t>(head.SampleRate);
+    const bool floatSamples = formatCode == kFormatFloat;
+    const bool plainSamples = formatCode == kFormatPcm || floatSamples;
+    // The sample bytes the file holds, and whether the data chunk announces more.
+    const std::uint64_t present =
+        std::min<std::uint64_t>(data.Bytes, file.Length() - std::min(file.Length(), data.Offset));
+    const bool cut = data.LengthStated && present < data.Bytes;
     std::int64_t frames = 0;
     // Where the samples cannot be counted before they are decoded, the header's own word: the frame
     // count of its "fact" chunk, else the data length over the byte rate (held below 2^62: a length
@@ -176,45 +215,99 @@ std::int64_t DecideSampleFormat(AnalysisState& state, const WaveHeader& head, st
         if (data.FactFrames) {
             return *data.FactFrames;
         }
-        if (head.ByteRate > 0 && head.SampleRate > 0) {
-            return static_cast<std::int64_t>(std::min(
-                std::nearbyint(static_cast<double>(data.Bytes) / head.ByteRate * head.SampleRate), 0x1p62));
+        if (byteRate > 0 && sampleRate > 0) {
+            return static_cast<std::int64_t>(
+                std::min(std::nearbyint(static_cast<double>(data.Bytes) / byteRate * sampleRate), 0x1p62));
         }
         return 0;
     };
-    const std::optional<SampleCoding> coding = CodingForBits(head.BitsPerSample, formatCode == kFormatFloat);
-    if (plainSamples && (head.Channels <= 0 || head.BitsPerSample <= 0)) {
+    const auto undecodable = [&](std::string reason) {
+        format.Source = SampleSource::Undecodable;
+        outcome.DecodeError = std::move(reason);
+        return announcedFrames();
+    };
+    const std::optional<SampleCoding> coding = CodingForBits(bits, floatSamples);
+    if (plainSamples && (channels == 0 || bits == 0)) {
         // No samples can be told apart: the table stays at zero.
+    } else if (plainSamples && floatSamples && bits != 16 && bits != 32 && bits != 64) {
+        return undecodable(IntText(bits) + "-bit floating-point samples have no standard coding");
+    } else if (const bool half = floatSamples && bits == 16;
+               plainSamples && (coding || half) && (order == ByteOrder::Big || half)) {
+        // Big-endian samples (RIFX) and half precision, turned into what the kernels read: every value
+        // stays exactly as stored.
+        SampleDecoder::StoredSamples stored;
+        stored.HalfFloat = half;
+        stored.Coding = coding.value_or(SampleCoding::Float32);
+        stored.BigEndian = order == ByteOrder::Big;
+        format.Decoder = SampleDecoder::OpenConverted(file, data.Offset, present, channels, stored);
+        if (!format.Decoder) {
+            return undecodable("the samples cannot be reached");
+        }
+        format.Source = SampleSource::Decoded;
+        frames = format.Decoder->Frames();
+        format.DecodeFrames = frames;
+        const std::uint64_t frameBytes =
+            std::uint64_t{channels} * (stored.HalfFloat ? 2 : BytesPerSample(stored.Coding));
+        // The playing time counts the frames announced, as for little-endian samples.
+        frames = static_cast<std::int64_t>(data.Bytes / frameBytes);
+        if (cut && present / frameBytes < data.Bytes / frameBytes) {
+            MarkCut(outcome);
+            outcome.AnnouncedFrames = frames;
+        }
     } else if (plainSamples && coding) {
         // Integer PCM and IEEE float are read as stored. Frames are whole containers: 20-bit samples take
         // 3 bytes, 12-bit ones 2.
         format.Source = SampleSource::Raw;
         format.Coding = *coding;
-        format.Channels = static_cast<std::size_t>(head.Channels);
+        format.Channels = channels;
         format.DataOffset = data.Offset;
         format.DataBytes = data.Bytes;
         frames = static_cast<std::int64_t>(data.Bytes / format.FrameBytes());
+        if (cut && present / format.FrameBytes() < data.Bytes / format.FrameBytes()) {
+            MarkCut(outcome);
+            outcome.AnnouncedFrames = frames;
+        }
     } else {
+        // Coded samples, and big-endian ones: libsndfile reads them.
         std::string error;
         format.Decoder = SampleDecoder::Open(file, error);
-        if (format.Decoder) {
-            format.Source = SampleSource::Decoded;
-            frames = format.Decoder->Frames();
-            // Coded samples come in blocks; the "fact" chunk says how many of the last block's samples
-            // are real. Beyond them lies padding, which decodes to noise.
-            if (data.FactFrames && *data.FactFrames > 0 && (frames < 0 || *data.FactFrames < frames)) {
-                frames = *data.FactFrames;
+        if (!format.Decoder) {
+            return undecodable(error);
+        }
+        format.Source = SampleSource::Decoded;
+        const std::int64_t decoded = format.Decoder->Frames();
+        frames = decoded;
+        const auto blockAlign = static_cast<std::uint16_t>(head.BlockAlign);
+        const std::int64_t perBlock = FramesPerBlock(decoded, present, blockAlign);
+        // Coded samples come in blocks; the "fact" chunk says how many of the last block's samples are
+        // real, and beyond them lies padding, which decodes to noise. A count that falls short of the
+        // last block is wrong (some writers give stereo files half their frames): every frame counts.
+        // Plain samples have no padding, so their "fact" chunk has nothing to say.
+        const std::int64_t fact = data.FactFrames && !plainSamples ? *data.FactFrames : 0;
+        if (fact > 0 && decoded >= 0 && fact < decoded) {
+            if (decoded - fact < perBlock) {
+                frames = fact;
+            } else {
+                view.PrintDiagnostic(FactChunkNotice(fact, decoded));
             }
-            // Decoded to the end where the count is unknown; the playing time is then the header's.
-            format.DecodeFrames = frames >= 0 ? frames : INT64_MAX;
-            if (frames < 0) {
-                frames = announcedFrames();
-            }
-        } else {
-            // Nothing to count.
-            format.Source = SampleSource::Undecodable;
-            state.Outcome.DecodeError = error;
+        }
+        if (fact > 0 && decoded < 0) {
+            // Decoded to the fact count, and on to the end to see whether it holds.
+            frames = fact;
+            format.PadFrames = kMpegPadFrames;
+        }
+        // Decoded to the end where the count is unknown; the playing time is then the header's.
+        format.DecodeFrames = frames >= 0 ? frames : INT64_MAX;
+        if (frames < 0) {
             frames = announcedFrames();
+        }
+        if (cut) {
+            MarkCut(outcome);
+            outcome.AnnouncedFrames =
+                fact > 0 ? fact
+                : decoded >= 0 && blockAlign > 0
+                    ? static_cast<std::int64_t>((data.Bytes + blockAlign - 1) / blockAlign) * perBlock
+                    : announcedFrames();
         }
     }
     return frames;
@@ -237,8 +330,8 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
     }
     // The file's report ends here: its name and why it could not be read. The sample scan skips it.
     state.Outcome.OpenError = error;
-    state.ResultText +=
-        "Filename:\t" + path + state.CrLf + "Cannot open the file: " + error + state.CrLf + state.CrLf;
+    state.ResultText += "Filename:\t" + PathText(path) + state.CrLf + "Cannot open the file: " + error +
+                        state.CrLf + state.CrLf;
     view.ShowResult();
     view.Refresh();
 }
@@ -247,7 +340,7 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     const std::string& crlf = state.CrLf;
 
     // Lines are gathered apart and appended at the end: the text is only ever appended to.
-    std::string lines = "Filename:\t" + path + crlf;
+    std::string lines = "Filename:\t" + PathText(path) + crlf;
     const auto finish = [&] {
         state.ResultText += lines;
         view.ShowResult();
@@ -260,6 +353,7 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
              FormatNumber(static_cast<double>(length) / 1024.0 / 1024.0, "0.000 MB", state.DecimalSeparator) +
              crlf;
     if (length == 0) {
+        state.Outcome.Damage = FileDamage::Empty;
         file.Close();
         finish();
         return;
@@ -268,12 +362,19 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     // A file shorter than the head leaves the missing fields at zero.
     std::uint8_t headBytes[36] = {};
     file.Read(headBytes, sizeof headBytes);
-    WaveHeader head = DecodeHeader(headBytes);
+    const ByteOrder order = OrderOf(headBytes);
+    WaveHeader head = DecodeHeader(headBytes, order);
     FormatChunkPlace place;
     place.End = ChunkEnd(20, head.fmt_ChunkLen);
     if (std::memcmp(head.WaveFmtTag, "WAVEfmt ", 8) != 0 && std::memcmp(head.WaveFmtTag, "WAVE", 4) == 0 &&
         length > sizeof headBytes) {
-        LocateFormatChunk(file, head, place);
+        LocateFormatChunk(file, head, place, order);
+    }
+    FileDamage& damage = state.Outcome.Damage;
+    if (!LooksLikeWav(headBytes, length)) {
+        damage = FileDamage::NotWav;
+    } else if (length < sizeof headBytes || place.FormatCut) {
+        damage = FileDamage::HeaderCut;
     }
 
     if (std::memcmp(head.RiffTag, "RIFF", 4) != 0) {
@@ -300,7 +401,7 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     const bool extensible = head.FormatTag == kFormatExtensible;
     std::int32_t formatCode = head.FormatTag;
     if (extensible) {
-        formatCode = head.fmt_ChunkLen >= 26 && kept == sizeof extension ? extension[8] | extension[9] << 8
+        formatCode = head.fmt_ChunkLen >= 26 && kept == sizeof extension ? U16(extension + 8, order)
                                                                          : kFormatPcm;
     }
     const bool plainSamples = formatCode == kFormatPcm || formatCode == kFormatFloat;
@@ -317,6 +418,9 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     }
 
     state.HeaderRead = true;
+    state.StoredChannels = static_cast<std::uint16_t>(head.Channels);
+    state.StoredSampleRate = static_cast<std::uint32_t>(head.SampleRate);
+    state.StoredBits = static_cast<std::uint16_t>(head.BitsPerSample);
     state.Channels = head.Channels;
     lines +=
         "Nr of channels:\t" + IntText(head.Channels) + (head.Channels == 1 ? " (Mono)" : " (Stereo)") + crlf;
@@ -334,7 +438,10 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
     }
 
     std::optional<std::uint32_t> factFrames;
-    if (!FindSampleData(file, place, searchStart, factFrames)) {
+    if (!FindSampleData(file, place, searchStart, factFrames, order)) {
+        if (damage == FileDamage::None) {
+            damage = FileDamage::NoData;
+        }
         lines += "No data chuk found!" + crlf;
         finish();
         return;
@@ -342,20 +449,28 @@ void ReportHeader(AnalysisState& state, ResultView& view, const std::string& pat
 
     // A length cut off by the end of the file counts as 0.
     std::uint8_t lengthBytes[4] = {};
-    const std::uint32_t dataLen = file.Read(lengthBytes, 4) == 4 ? u32le(lengthBytes) : 0;
+    const bool lengthRead = file.Read(lengthBytes, 4) == 4;
+    const std::uint32_t dataLen = lengthRead ? U32(lengthBytes, order) : 0;
+    if (!lengthRead && damage == FileDamage::None) {
+        damage = FileDamage::HeaderCut;
+    }
     std::uint64_t sampleBytes = dataLen;
+    bool lengthStated = true;
     if (dataLen == kLengthUnknown && place.Ds64DataBytes) {
         sampleBytes = *place.Ds64DataBytes; // RF64: the real length is in the ds64 chunk
     } else if (dataLen == kLengthUnknown || dataLen == kLengthUnknownAlt) {
         // A writer that could not go back to fill in the length: the samples run to the end of the file,
         // which may hold more than a 32-bit length can say.
         sampleBytes = length - std::min(length, file.Position());
+        lengthStated = false;
     }
 
-    const std::int64_t frames =
-        DecideSampleFormat(state, head, formatCode, {file.Position(), sampleBytes, factFrames});
+    const std::int64_t frames = DecideSampleFormat(state, view, head, formatCode, order,
+                                                   {file.Position(), sampleBytes, lengthStated, factFrames});
     state.FrameCount = frames;
-    const double playTime = head.SampleRate > 0 ? static_cast<double>(frames) / head.SampleRate : 0.0;
+    // Times count with the rate as the file stores it, unsigned.
+    const double playTime =
+        state.StoredSampleRate > 0 ? static_cast<double>(frames) / state.StoredSampleRate : 0.0;
     lines += "Length of file:\t" + PlayTimeText(playTime) + " (Min:Sec)" + crlf;
     finish();
 }

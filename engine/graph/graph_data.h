@@ -79,8 +79,8 @@ struct GraphData {
     // Why there are no (or not all) graphs, in the report's words; empty when Status is Done.
     std::string Reason;
 
-    std::int32_t SampleRate = 0;
-    std::size_t Channels = 0; // channels of the file; PerChannel may hold fewer (see GraphPlan)
+    std::uint32_t SampleRate = 0; // as the file stores it, unsigned
+    std::size_t Channels = 0;     // channels of the file; PerChannel may hold fewer (see GraphPlan)
     SampleCoding Coding = SampleCoding::Signed16; // as delivered (decoded samples: the decoder's)
     double FullScale = 32768.0;                   // of the counted values, as in the report
     std::int64_t FileFrames = 0;                  // frames of the whole file, as the pass planned

@@ -167,7 +167,7 @@ GraphData GraphOfCurrentFile(AnalysisState& state, const GraphOptions& options,
         return data;
     }
     SampleFormat& format = state.Format;
-    data.SampleRate = state.SampleRate;
+    data.SampleRate = state.StoredSampleRate;
     std::int64_t frames = 0;
     if (format.Source == SampleSource::Raw) {
         data.Coding = format.Coding;

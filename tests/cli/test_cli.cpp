@@ -50,7 +50,7 @@ TEST(Cli, TenSecondStereoFileGivesHeaderAndTable) {
     pelarion::test::TempDir dir;
     pelarion::test::WavBuilder b;
     b.Samples.assign(1764000, 0);
-    b.Samples[1] = 0x40; // 16384 in channel 1, frame 1
+    b.Samples[1] = 0x40; // 0x4000 in channel 1, frame 1: 2.0 in half precision
     b.FormatTag = 3;
     const std::string path = dir.Write("ten.wav", b.Bytes());
     const Result r = RunCli("'" + path + "'", dir);
@@ -63,7 +63,7 @@ TEST(Cli, TenSecondStereoFileGivesHeaderAndTable) {
                   "\r\nFilelength:\t1.682 MB\r\nNr of channels:\t2 (Stereo)\r\nSample frequ.:\t44100 Hz\r\n"
                   "Resolution:\t16 bit\r\nLength of file:\t00:10 (Min:Sec)\r\n"
                   "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms\r\n"
-                  "1\t0.00%\t0.000\t50.00%\t0.000\t0.00%\t0.08%\r\n"
+                  "1\t0.00%\t0.000\t200.00%\t0.000\t0.00%\t0.30%\r\n"
                   "2\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%\r\n"
                   "Calculation time = T sec.\r\n\r\n");
     EXPECT_EQ(r.err, "WAV-file has no PCM format ( 3  instead of 1)\n");
@@ -161,7 +161,7 @@ struct Archive {
 TEST(Cli, RecursiveRunListsWavFilesInTheDialogsOrderFilesBeforeFolders) {
     const Archive archive;
     const Result r = RunCli("-r --format tsv '" + archive.root + "'", archive.dir);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err; // the empty file is damaged
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(TsvPaths(r.out, archive.root),
               (std::vector<std::string>{"/empty.wav", "/Take9.WAV", "/take10.wav", "/session 9/A.wav",

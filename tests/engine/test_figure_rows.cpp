@@ -88,6 +88,16 @@ TEST(FigureRows, TsvRowsByState) {
     empty.Channels.resize(1);
     FileFigures oddPath = cannotOpen;
     oddPath.Path = "/a/tab\there\\new\nline\r.wav";
+    FileFigures latin1Path = cannotOpen; // a byte that is not UTF-8, and a valid two-byte character
+    latin1Path.Path = "/a/caf\xE9-\xC3\xA4.wav";
+    FileFigures cut = Stereo();
+    cut.State = FileState::DataCut;
+    cut.CountedFrames = 6;
+    cut.AnnouncedFrames = 10;
+    cut.Channels.resize(1);
+    FileFigures noData = Stereo();
+    noData.State = FileState::NoData;
+    noData.Frames = 0;
 
     const struct {
         const char* name;
@@ -109,6 +119,12 @@ TEST(FigureRows, TsvRowsByState) {
         {"escaped_path", oddPath,
          "/a/tab\\there\\\\new\\nline\\r.wav\t\t\t\t\t\t\t\t\t\t\t\tcannot open: No such file or "
          "directory\n"},
+        {"invalid_utf8_escaped", latin1Path,
+         "/a/caf\\udce9-\xC3\xA4.wav\t\t\t\t\t\t\t\t\t\t\t\tcannot open: No such file or directory\n"},
+        {"data_cut_keeps_figures", cut,
+         "/a/take.wav\t1\t2\t44100\t16\t441000\t-50\t0.09\t50\t0.001\t0\t25\tdata cut short: 6 of 10 "
+         "frames\n"},
+        {"no_data_no_figures", noData, "/a/take.wav\t\t2\t44100\t16\t0\t\t\t\t\t\t\tno data chunk\n"},
     };
     const auto columns = [](const std::string& line) {
         return std::count(line.begin(), line.end(), '\t') + 1;

@@ -146,23 +146,43 @@ TEST(FileFigures, StatesAndFormatFacts) {
     undecodable.FormatTag = 0x0161; // Windows Media Audio: nothing here decodes it
     WavBuilder noData = Format(1, 8000, 16, {});
     noData.HasDataChunk = false;
+    const std::vector<std::uint8_t> tenFrames = Format(2, 8000, 16, std::vector<std::uint8_t>(40, 1)).Bytes();
+    // "data" as the file's last bytes: its length is cut off.
+    WavBuilder lengthCut = Format(1, 8000, 16, {});
+    lengthCut.HasDataChunk = false;
+    lengthCut.After = {'d', 'a', 't', 'a'};
+    const std::string text = "Dear diary, no data today.\n";
     const struct {
         const char* name;
         std::string path;
         FileState state;
-        std::string reason; // the start of it
+        std::string status; // the start of it
         bool headerRead;
         std::int64_t frames;
-        std::size_t tableLines;
+        std::size_t tableLines; // of the report
+        bool rowFigures;        // whether the rows give figures
     } rows[] = {
-        {"missing", (dir.Path() / "none.wav").string(), FileState::CannotOpen, "No such file or directory",
-         false, 0, 0},
-        {"folder", dir.Path().string(), FileState::CannotOpen, "is a folder, not a file", false, 0, 0},
-        {"undecodable", dir.Write("wma.wav", undecodable.Bytes()), FileState::Undecodable, "", true, 100, 0},
-        {"empty_file", dir.Write("empty.wav", {}), FileState::Ok, "", false, 0, 1},
-        {"no_data_chunk", dir.Write("nodata.wav", noData.Bytes()), FileState::Ok, "", true, 0, 1},
-        {"ten_frames", dir.Write("ten.wav", Format(2, 8000, 16, std::vector<std::uint8_t>(40, 1)).Bytes()),
-         FileState::Ok, "", true, 10, 2},
+        {"missing", (dir.Path() / "none.wav").string(), FileState::CannotOpen,
+         "cannot open: No such file or directory", false, 0, 0, false},
+        {"folder", dir.Path().string(), FileState::CannotOpen, "cannot open: is a folder, not a file", false,
+         0, 0, false},
+        {"undecodable", dir.Write("wma.wav", undecodable.Bytes()), FileState::Undecodable,
+         "cannot decode: ", true, 100, 0, false},
+        {"empty_file", dir.Write("empty.wav", {}), FileState::Empty, "empty file", false, 0, 1, false},
+        {"text_file", dir.Write("text.wav", std::vector<std::uint8_t>(text.begin(), text.end())),
+         FileState::NotWav, "not a WAV file", true, 0, 1, false},
+        {"header_cut_inside_fmt",
+         dir.Write("head.wav", std::vector<std::uint8_t>(tenFrames.begin(), tenFrames.begin() + 30)),
+         FileState::HeaderCut, "header cut short", true, 0, 2, false},
+        {"data_length_cut", dir.Write("length.wav", lengthCut.Bytes()), FileState::HeaderCut,
+         "header cut short", true, 0, 1, false},
+        {"no_data_chunk", dir.Write("nodata.wav", noData.Bytes()), FileState::NoData, "no data chunk", true,
+         0, 1, false},
+        // 6 whole frames and half of one are left of the 10 announced.
+        {"data_cut_short",
+         dir.Write("cut.wav", std::vector<std::uint8_t>(tenFrames.begin(), tenFrames.begin() + 44 + 26)),
+         FileState::DataCut, "data cut short: 6 of 10 frames", true, 10, 2, true},
+        {"ten_frames", dir.Write("ten.wav", tenFrames), FileState::Ok, "ok", true, 10, 2, true},
     };
     FileAnalyzer analyzer;
     for (const auto& row : rows) {
@@ -174,12 +194,57 @@ TEST(FileFigures, StatesAndFormatFacts) {
         const FileFigures f = analyzer.Analyze(row.path);
         EXPECT_EQ(f.Path, row.path);
         EXPECT_EQ(f.State, row.state);
-        EXPECT_EQ(f.Reason.substr(0, row.reason.size()), row.reason);
+        EXPECT_EQ(FileStatusText(f).substr(0, row.status.size()), row.status);
         EXPECT_EQ(f.Failed(), row.state != FileState::Ok);
         EXPECT_EQ(f.HeaderRead, row.headerRead);
         EXPECT_EQ(f.Frames, row.frames);
         EXPECT_EQ(f.Channels.size(), row.tableLines);
         EXPECT_EQ(f.Report.rfind("Filename:\t" + row.path + "\r\n", 0), 0u);
+        // The min column of the first row: a figure, or empty.
+        const std::vector<std::string> cells = Split(Split(TsvRows(f), '\n')[0], '\t');
+        ASSERT_EQ(cells.size(), 13u);
+        EXPECT_EQ(!cells[6].empty(), row.rowFigures) << TsvRows(f);
+        EXPECT_EQ(cells[12], FileStatusText(f));
+    }
+}
+
+// The format fields are unsigned in the file: the rows carry them so and count times with them, while the
+// report text keeps its signed rendering.
+TEST(FileFigures, HeaderFieldsAreUnsignedInTheRows) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::int16_t channels;
+        std::int32_t rate;
+        std::int64_t channelCount;
+        std::int64_t sampleRate;
+        std::string reportLines;
+    } rows[] = {
+        {"rate_above_2_to_the_31", 1, static_cast<std::int32_t>(4000000000U), 1, 4000000000,
+         "Nr of channels:\t1 (Mono)\r\nSample frequ.:\t-294967296 Hz\r\n"},
+        {"channels_above_32767", static_cast<std::int16_t>(40000), 8000, 40000, 8000,
+         "Nr of channels:\t-25536 (Stereo)\r\nSample frequ.:\t8000 Hz\r\n"},
+    };
+    FileAnalyzer analyzer;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Two frames of the channel count, the second holding the largest sample of channel 1.
+        WavBuilder b = Format(row.channels, row.rate, 16, {});
+        const auto channels = static_cast<std::uint16_t>(row.channels);
+        b.Samples.assign(std::size_t{2} * channels * 2, 0);
+        b.Samples[std::size_t{channels} * 2 + 1] = 0x40;
+        const FileFigures f = analyzer.Analyze(dir.Write("wide.wav", b.Bytes()));
+        EXPECT_EQ(f.State, FileState::Ok);
+        EXPECT_EQ(f.ChannelCount, row.channelCount);
+        EXPECT_EQ(f.SampleRate, row.sampleRate);
+        EXPECT_EQ(f.Frames, 2);
+        ASSERT_EQ(f.Channels.size(), static_cast<std::size_t>(row.channelCount));
+        EXPECT_EQ(f.Channels[0].Max, 0.5);
+        EXPECT_EQ(f.Channels[0].MaxSeconds, 2.0 / static_cast<double>(row.sampleRate));
+        EXPECT_NE(f.Report.find(row.reportLines), std::string::npos) << f.Report.substr(0, 300);
+        EXPECT_NE(TsvRows(f).find('\t' + std::to_string(row.channelCount) + '\t' +
+                                  std::to_string(row.sampleRate) + "\t16\t2\t"),
+                  std::string::npos);
     }
 }
 

@@ -157,7 +157,8 @@ TEST(HostileFiles, HeaderFieldsAtTheirExtremesNeverBreakTheReport) {
             EXPECT_EQ(report.find(bad), std::string::npos) << report;
         }
     }
-    EXPECT_EQ(undecodable, 7); // the six format codes, and samples of 32767 bits
+    // The six format codes, and samples of 32767, 32768 and (twice) 65535 bits: the bits are unsigned.
+    EXPECT_EQ(undecodable, 10);
     EXPECT_EQ(state.FailedFiles, undecodable);
 }
 

@@ -128,7 +128,7 @@ TEST(OrderedAnalysis, CarriedChannelsGiveTheTextOfOneRun) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].Path);
         const FileFigures& f = alone[i].Figures;
-        if (!f.HeaderRead && f.State == FileState::Ok) {
+        if (f.State == FileState::Empty) {
             EXPECT_EQ(f.Channels.size(), 1u); // empty file
             EXPECT_GE(carried[i].Figures.Channels.size(), 1u);
         } else {

@@ -114,5 +114,11 @@ TEST(TagText, EachByteIsOneVisibleCharacter) {
     EXPECT_EQ(TagText(control, 8), "\u2400\u2409\u240D\u240A\u241F\u2421 ~");
 }
 
+TEST(PathText, ControlBytesShowAsPicturesAndTheRestStays) {
+    // UTF-8 and stray bytes above 127 stay as they are: a path is the system's bytes, not Latin-1.
+    EXPECT_EQ(PathText("/home/user/Music/caf\xC3\xA9 \xE9.wav"), "/home/user/Music/caf\xC3\xA9 \xE9.wav");
+    EXPECT_EQ(PathText(std::string("a\tb\nc\rd\x7F\0e", 10)), "a\u2409b\u240Ac\u240Dd\u2421\u2400e");
+}
+
 } // namespace
 } // namespace pelarion

@@ -3,6 +3,8 @@
 #include "analysis_run.h"
 #include "analysis_state.h"
 #include "coded_wav.h"
+#include "figure_rows.h"
+#include "file_figures.h"
 #include "recording_view.h"
 #include "wav_builder.h"
 
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -76,7 +79,10 @@ TEST(CodedFormats, AreDecodedAndCountedAgainstTheDecodedFullScale) {
         FileRun run(bytes);
         const std::string& text = run.state.ResultText;
         EXPECT_NE(text.find("Length of file:\t00:01 (Min:Sec)"), std::string::npos) << text;
-        ASSERT_EQ(run.view.Diagnostics.size(), 1U);
+        // libsndfile's IMA ADPCM writer gives stereo files a "fact" chunk of half their frames, which
+        // says so in a notice of its own.
+        const bool halfFact = row.format == SF_FORMAT_IMA_ADPCM && row.channels == 2;
+        ASSERT_EQ(run.view.Diagnostics.size(), halfFact ? 2U : 1U);
         EXPECT_EQ(run.view.Diagnostics[0].rfind("WAV-file has no PCM format (", 0), 0U);
         const std::vector<Levels> levels = ChannelLevelsOf(text);
         ASSERT_EQ(levels.size(), used.size()) << text;
@@ -89,6 +95,56 @@ TEST(CodedFormats, AreDecodedAndCountedAgainstTheDecodedFullScale) {
             EXPECT_NEAR(levels[c].Average, 0.0, 0.5) << text;
             EXPECT_NEAR(levels[c].Rms, peak / std::sqrt(2.0), 1.5) << text;
         }
+        EXPECT_EQ(run.state.FailedFiles, 0);
+    }
+}
+
+// The offset of the "fact" chunk's frame count in a coded file.
+std::size_t FactCountAt(const std::vector<std::uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t at = text.find("fact");
+    return at == std::string::npos ? 0 : at + 8;
+}
+
+void PutCount(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+TEST(CodedFormats, FactCountHoldsOnlyInsideTheLastBlock) {
+    // 1000 frames of mono IMA ADPCM at 8000 Hz: libsndfile writes blocks of 505 frames, so 1010 frames
+    // are decoded and the "fact" chunk's 1000 drops the last block's padding.
+    const auto coded =
+        test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 8000, test::Sine(8000, 1000, 1000.0, {0.5}));
+    ASSERT_FALSE(coded.empty());
+    const std::size_t at = FactCountAt(coded);
+    ASSERT_GT(at, 0U);
+    struct Row {
+        const char* name;
+        std::uint32_t fact;
+        std::int64_t frames; // the frames counted and timed
+        bool notice;
+    } rows[] = {
+        {"as_written", 1000, 1000, false},
+        {"one_frame_into_the_last_block", 1006, 1006, false},
+        {"whole_blocks", 1010, 1010, false},
+        {"half_the_frames", 505, 1010, true},
+        {"short_of_the_last_block", 400, 1010, true},
+        {"more_than_decoded", 5000, 1010, false},
+        {"zero_is_no_count", 0, 1010, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto bytes = coded;
+        PutCount(bytes, at, row.fact);
+        FileRun run(bytes);
+        EXPECT_EQ(run.state.FrameCount, row.frames);
+        EXPECT_EQ(run.state.Levels.Frames, row.frames);
+        const auto notice = std::find(run.view.Diagnostics.begin(), run.view.Diagnostics.end(),
+                                      "The fact chunk says " + std::to_string(row.fact) +
+                                          " frames, the data holds 1010: all are counted");
+        EXPECT_EQ(notice != run.view.Diagnostics.end(), row.notice);
         EXPECT_EQ(run.state.FailedFiles, 0);
     }
 }
@@ -202,6 +258,143 @@ TEST(CodedFormats, ACodingNothingDecodesGetsALineAndNoLevels) {
     EXPECT_EQ(text.find("Channel\tMin"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
     EXPECT_EQ(run.state.FailedFiles, 1);
+}
+
+} // namespace
+} // namespace pelarion
+
+namespace pelarion {
+namespace {
+
+// The rows of a file after its path: the figures and status, compared between two files.
+std::string RowsWithoutPath(const FileFigures& figures) {
+    std::string rows;
+    std::istringstream lines(TsvRows(figures));
+    for (std::string line; std::getline(lines, line);) {
+        rows += line.substr(line.find('\t')) + '\n';
+    }
+    return rows;
+}
+
+// Big-endian (RIFX) files give exactly the figures of the same samples stored little-endian, in every
+// plain coding, with and without the extensible format.
+TEST(StoredSamples, BigEndianFilesCountAsTheirLittleEndianTwins) {
+    struct Row {
+        const char* name;
+        std::int16_t formatTag; // the sub-format code where extensible
+        std::int16_t bits;
+        bool extensible;
+    } rows[] = {
+        {"u8", 1, 8, false},          {"s16", 1, 16, false},           {"s24", 1, 24, false},
+        {"s32", 1, 32, false},        {"s24_extensible", 1, 24, true}, {"s20_in_24", 1, 20, true},
+        {"float32", 3, 32, false},    {"float64", 3, 64, false},       {"float32_extensible", 3, 32, true},
+        {"half_float", 3, 16, false},
+    };
+    test::TempDir dir;
+    FileAnalyzer analyzer;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t width = (static_cast<std::size_t>(row.bits) + 7) / 8;
+        // Two channels of 3001 frames of varied bytes; floats kept finite and ordinary by their top bytes.
+        std::vector<std::uint8_t> little(3001 * 2 * width);
+        for (std::size_t i = 0; i < little.size(); ++i) {
+            little[i] = static_cast<std::uint8_t>((i * 2654435761U) >> 13);
+            if (row.formatTag == 3 && i % width == width - 1) {
+                little[i] = static_cast<std::uint8_t>(0x3C + (i / width) % 3 + (i % 7 == 0 ? 0x80 : 0));
+            }
+        }
+        std::vector<std::uint8_t> big = little;
+        for (std::size_t i = 0; i < big.size(); i += width) {
+            std::reverse(big.begin() + static_cast<std::ptrdiff_t>(i),
+                         big.begin() + static_cast<std::ptrdiff_t>(i + width));
+        }
+        const auto build = [&](bool bigEndian, const std::vector<std::uint8_t>& samples) {
+            test::WavBuilder b;
+            b.RiffTag = bigEndian ? "RIFX" : "RIFF";
+            b.BigEndian = bigEndian;
+            b.BitsPerSample = row.bits;
+            b.BlockAlign = static_cast<std::int16_t>(2 * width);
+            b.FormatTag = row.formatTag;
+            if (row.extensible) {
+                // cbSize, valid bits, channel mask, and the sub-format's code in the file's byte order.
+                b.FormatTag = -2;
+                b.FmtChunkLen = 40;
+                b.BitsPerSample = static_cast<std::int16_t>(width * 8);
+                const auto put16 = [&](std::uint16_t v) {
+                    b.FmtExtra.push_back(static_cast<std::uint8_t>(bigEndian ? v >> 8 : v & 0xFF));
+                    b.FmtExtra.push_back(static_cast<std::uint8_t>(bigEndian ? v & 0xFF : v >> 8));
+                };
+                put16(22);
+                put16(static_cast<std::uint16_t>(row.bits));
+                put16(bigEndian ? 0 : 3);
+                put16(bigEndian ? 3 : 0);
+                put16(static_cast<std::uint16_t>(row.formatTag));
+                b.FmtExtra.resize(24, 0);
+            }
+            b.Samples = samples;
+            return b.Bytes();
+        };
+        const FileFigures le = analyzer.Analyze(dir.Write("le.wav", build(false, little)));
+        const FileFigures be = analyzer.Analyze(dir.Write("be.wav", build(true, big)));
+        EXPECT_EQ(le.State, FileState::Ok) << le.Report;
+        EXPECT_EQ(le.CountedFrames, 3001);
+        EXPECT_EQ(RowsWithoutPath(be), RowsWithoutPath(le)) << be.Report;
+        const auto body = [](const std::string& report) {
+            return report.substr(report.find("Nr of channels"),
+                                 report.find("Calculation") - report.find("Nr of"));
+        };
+        EXPECT_EQ(body(be.Report), body(le.Report));
+    }
+}
+
+// Half-precision samples: every one of the 65536 values is counted as exactly its value, NaN and
+// infinities left out; floats of widths without a standard coding are not guessed at.
+TEST(StoredSamples, HalfFloatsAreExactAndOtherFloatWidthsCannotBeDecoded) {
+    std::vector<std::uint8_t> samples;
+    double expectedMax = 0, expectedMin = 0, sum = 0;
+    std::int64_t finite = 0;
+    for (std::uint32_t bits = 0; bits < 65536; ++bits) {
+        samples.push_back(static_cast<std::uint8_t>(bits));
+        samples.push_back(static_cast<std::uint8_t>(bits >> 8));
+        const auto half = std::bit_cast<_Float16>(static_cast<std::uint16_t>(bits));
+        const double value = static_cast<double>(half);
+        if (std::isfinite(value)) {
+            expectedMax = std::max(expectedMax, value);
+            expectedMin = std::min(expectedMin, value);
+            sum += value;
+            ++finite;
+        }
+    }
+    test::WavBuilder b;
+    b.Channels = 1;
+    b.FormatTag = 3;
+    b.BitsPerSample = 16;
+    b.Samples = samples;
+    test::TempDir dir;
+    FileAnalyzer analyzer;
+    const FileFigures f = analyzer.Analyze(dir.Write("half.wav", b.Bytes()));
+    ASSERT_EQ(f.State, FileState::Ok) << f.Report;
+    ASSERT_EQ(f.Channels.size(), 1u);
+    EXPECT_EQ(f.Channels[0].Max, 65504.0);
+    EXPECT_EQ(f.Channels[0].Max, expectedMax);
+    EXPECT_EQ(f.Channels[0].Min, expectedMin);
+    EXPECT_EQ(f.Channels[0].NonFinite, 65536 - finite);          // 2 infinities and 2046 NaN
+    EXPECT_EQ(f.Channels[0].MaxSeconds, (0x7BFF + 1) / 44100.0); // frames count from 1
+    EXPECT_DOUBLE_EQ(f.Channels[0].Average, sum / 65536.0);      // exact sums, the frames as the divisor
+
+    for (const std::int16_t bits : {std::int16_t{8}, std::int16_t{24}, std::int16_t{48}}) {
+        SCOPED_TRACE(bits);
+        test::WavBuilder odd;
+        odd.Channels = 1;
+        odd.FormatTag = 3;
+        odd.BitsPerSample = bits;
+        odd.Samples.assign(static_cast<std::size_t>(bits) * 10, 0x41);
+        const FileFigures g = analyzer.Analyze(dir.Write("odd.wav", odd.Bytes()));
+        EXPECT_EQ(g.State, FileState::Undecodable);
+        EXPECT_EQ(FileStatusText(g), "cannot decode: " + std::to_string(bits) +
+                                         "-bit floating-point samples have no standard coding");
+        EXPECT_NE(g.Report.find("The samples cannot be decoded: "), std::string::npos);
+    }
 }
 
 } // namespace

@@ -582,7 +582,8 @@ const std::vector<FloatShape>& FloatShapes() {
 const SampleCoding kFloatCodings[] = {SampleCoding::Float32, SampleCoding::Float64};
 
 // Around the vectors (1 to 8 frames) and the blocks (4096 frames).
-const std::vector<std::size_t> kFloatFrameCounts = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 64, 65, 4095, 4096, 4097, 8193};
+const std::vector<std::size_t> kFloatFrameCounts = {0,  1,  2,  3,  7,    8,    9,    15,
+                                                    16, 17, 64, 65, 4095, 4096, 4097, 8193};
 
 std::vector<std::uint8_t> MakeFloats(const FloatShape& shape, SampleCoding coding, std::size_t channels,
                                      std::size_t frames, std::mt19937_64& random) {

@@ -176,7 +176,15 @@ std::vector<HeaderCase> HeaderCases() {
          {"WAVEfmtX"}},
         {"riff_length_four_short_after_the_tag_line",
          [](WavBuilder& b) {
+             b.RiffTag = "RIFZ";
+             b.RiffLen = 36 - 4;
+         },
+         mb + "RIFZ\r\n32\r\n" + kStereoLines + kFound,
+         {}},
+        {"rifx_fields_big_endian",
+         [](WavBuilder& b) {
              b.RiffTag = "RIFX";
+             b.BigEndian = true;
              b.RiffLen = 36 - 4;
          },
          mb + "RIFX\r\n32\r\n" + kStereoLines + kFound,
@@ -369,6 +377,21 @@ TEST(AnalyzeHeader, FileThatCannotBeOpenedSaysSoInOneLine) {
                                        "Cannot open the file: No such file or directory", ""}));
     EXPECT_EQ(state.Outcome.OpenError, "No such file or directory");
     EXPECT_TRUE(state.Outcome.Failed());
+}
+
+// Tabs and line breaks in a file's name would split the report's fields and lines.
+TEST(AnalyzeHeader, ControlBytesOfTheNameShowAsPictures) {
+    test::TempDir dir;
+    AnalysisState state;
+    test::RecordingView view(state);
+    const std::string folder = dir.Path().string();
+    state.SelectedFiles = {dir.Write("a\tb\nc\rd.wav", WavBuilder{}.Bytes()), folder + "/gone\t.wav"};
+    for (std::int32_t i = 0; i < 2; ++i) {
+        AnalyzeHeader(state, view, i);
+    }
+    EXPECT_EQ(state.ResultText.rfind("Filename:\t" + folder + "/a\u2409b\u240Ac\u240Dd.wav\r\n", 0), 0u);
+    EXPECT_NE(state.ResultText.find("Filename:\t" + folder + "/gone\u2409.wav\r\nCannot open the file: "),
+              std::string::npos);
 }
 
 TEST(AnalyzeHeader, ThreeGibibyteFileIsMeasuredIn64Bits) {

@@ -28,6 +28,8 @@ struct WavBuilder {
     std::optional<std::uint32_t> DataLen; // default: Samples.size()
     std::vector<std::uint8_t> Samples;
     std::vector<std::uint8_t> After; // bytes after the sample data
+    // Every number of the header big-endian, as in RIFX files (set RiffTag too); Samples16 follows it.
+    bool BigEndian = false;
 
     WavBuilder& Samples16(const std::vector<std::int16_t>& values);
     WavBuilder& Samples8(const std::vector<std::uint8_t>& values);

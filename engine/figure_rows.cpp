@@ -119,8 +119,9 @@ std::string JsonString(const std::string& text) {
     return out;
 }
 
-// Whether the rows give figures: where samples were counted, and for an intact file without any.
-bool HasTable(const FileFigures& figures) {
+} // namespace
+
+bool HasRowFigures(const FileFigures& figures) {
     switch (figures.State) {
     case FileState::Ok:
     case FileState::ReadError:
@@ -132,8 +133,6 @@ bool HasTable(const FileFigures& figures) {
         return false;
     }
 }
-
-} // namespace
 
 std::string ShortestText(double value) {
     char buffer[64];
@@ -204,7 +203,7 @@ std::string TsvRows(const FileFigures& figures) {
         figures.HeaderRead ? '\t' + IntText(figures.ChannelCount) + '\t' + IntText(figures.SampleRate) +
                                  '\t' + IntText(figures.Bits) + '\t' + IntText(figures.Frames) + '\t'
                            : std::string("\t\t\t\t\t");
-    if (!HasTable(figures) || figures.Channels.empty()) {
+    if (!HasRowFigures(figures) || figures.Channels.empty()) {
         return path + '\t' + format + "\t\t\t\t\t\t" + TsvField(FileStatusText(figures)) + '\n';
     }
     std::string rows;
@@ -225,7 +224,7 @@ std::string JsonLine(const FileFigures& figures) {
                        ",\"sample_rate\":" + number(figures.SampleRate) +
                        ",\"bits\":" + number(figures.Bits) + ",\"frames\":" + number(figures.Frames) +
                        ",\"status\":" + JsonString(FileStatusText(figures)) + ",\"channels\":[";
-    if (HasTable(figures)) {
+    if (HasRowFigures(figures)) {
         for (std::size_t c = 0; c < figures.Channels.size(); ++c) {
             const ChannelFigures& ch = figures.Channels[c];
             line += (c > 0 ? ",{\"channel\":" : "{\"channel\":") + IntText(static_cast<std::int64_t>(c + 1)) +

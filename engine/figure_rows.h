@@ -22,6 +22,10 @@ std::string PercentText(double fraction);
 std::string FileStatusText(const FileFigures& figures);
 std::string ChannelStatusText(const FileFigures& figures, const ChannelFigures& channel);
 
+// Whether the rows give a file's figures: where samples were counted (a read error or data cut short
+// included), and for an intact file without any (zeros); not for a file without samples to count.
+bool HasRowFigures(const FileFigures& figures);
+
 // The header line of the tab-separated rows (LF-terminated).
 const std::string& TsvHeader();
 

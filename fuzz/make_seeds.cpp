@@ -75,6 +75,27 @@ int main(int argc, char** argv) {
     rf64.After = Chunk("LIST", {'I', 'N', 'F', 'O'});
     seeds.emplace_back("rf64", rf64);
 
+    // RIFX: every number big-endian, plain and extensible (sub-format code big-endian too).
+    WavBuilder rifx = stereo16;
+    rifx.RiffTag = "RIFX";
+    rifx.BigEndian = true;
+    rifx.Samples16({0, 1, -1, 32767, -32768, 100, 200, -300});
+    seeds.emplace_back("rifx16", rifx);
+    WavBuilder rifx24 = rifx;
+    rifx24.BitsPerSample = 24;
+    rifx24.FormatTag = -2;
+    rifx24.FmtChunkLen = 40;
+    rifx24.FmtExtra = {0, 22, 0, 24, 0, 0, 0, 3, 0, 1};
+    rifx24.FmtExtra.resize(24, 0);
+    rifx24.Samples = {0x80, 0, 0, 0x7F, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6};
+    seeds.emplace_back("rifx24_extensible", rifx24);
+
+    WavBuilder half = mono8;
+    half.FormatTag = 3;
+    half.BitsPerSample = 16;
+    half.Samples = {0, 0x3C, 0, 0xC0, 1, 0, 0, 0x7C, 0, 0x7E}; // 1, -2, 2^-24, infinity, NaN
+    seeds.emplace_back("float16", half);
+
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     for (const auto& [name, builder] : seeds) {
         auto bytes = builder.Bytes();
@@ -95,6 +116,12 @@ int main(int argc, char** argv) {
     files.emplace_back("mulaw", pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW, 2, 8000, sine));
     files.emplace_back("ima_adpcm",
                        pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 8000, sine));
+    // Mono IMA ADPCM has a right "fact" chunk (stereo, above, one of half the frames).
+    files.emplace_back("ima_adpcm_mono",
+                       pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 8000,
+                                                pelarion::test::Sine(8000, 600, 440.0, {0.5})));
+    files.emplace_back("rifx_mulaw", pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW | SF_ENDIAN_BIG,
+                                                              2, 8000, sine));
     files.emplace_back("ms_adpcm",
                        pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 8000, sine));
 

@@ -72,7 +72,7 @@ py::dict ToDict(const pelarion::FileFigures& f) {
     file["frames"] = Optional(f.HeaderRead, f.Frames);
     file["status"] = pelarion::FileStatusText(f);
     py::list channels;
-    if (f.State == pelarion::FileState::Ok || f.State == pelarion::FileState::ReadError) {
+    if (pelarion::HasRowFigures(f)) {
         for (std::size_t c = 0; c < f.Channels.size(); ++c) {
             const pelarion::ChannelFigures& ch = f.Channels[c];
             py::dict line;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,56 @@ TEST(CodedFormats, VariableBitRateMp3DecodesToItsEnd) {
     ASSERT_EQ(levels.size(), 1U) << run.state.ResultText;
     EXPECT_NEAR(levels[0].Max, 90.0, 5.0) << run.state.ResultText;
     EXPECT_NEAR(levels[0].Min, -90.0, 5.0) << run.state.ResultText;
+}
+
+// Where the decoder cannot tell its frames before decoding (MPEG), the "fact" count is checked once the
+// stream is decoded: a few frames of padding beyond it are dropped, a count far short of the end is not.
+TEST(CodedFormats, Mp3FactCountIsCheckedAfterDecoding) {
+    const auto stream = test::CodedWav(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100,
+                                       test::Sine(44100, 44100, 440.0, {0.5}), /*variableBitRate=*/true);
+    ASSERT_GT(stream.size(), 4U);
+    constexpr int kKilobits[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    const auto xing =
+        static_cast<std::size_t>(144000 * kKilobits[stream[2] >> 4] / 44100 + ((stream[2] >> 1) & 1));
+    const auto file = [&](std::optional<std::uint32_t> fact) {
+        test::WavBuilder b;
+        b.FormatTag = 0x55;
+        b.Channels = 1;
+        b.BitsPerSample = 0;
+        b.BlockAlign = 1;
+        b.ByteRate = 16000;
+        b.FmtChunkLen = 30;
+        b.FmtExtra = {12, 0, 1, 0, 2, 0, 0, 0, 0x80, 0x04, 1, 0, 0x71, 0x05};
+        if (fact) {
+            std::vector<std::uint8_t> count;
+            test::PutLE(count, *fact, 4);
+            b.BeforeData = test::Chunk("fact", count);
+        }
+        b.Samples.assign(stream.begin() + static_cast<std::ptrdiff_t>(xing), stream.end());
+        return b.Bytes();
+    };
+    const FileRun whole(file(std::nullopt));
+    const std::int64_t decoded = whole.state.Levels.Frames;
+    ASSERT_GT(decoded, 44100);
+    const struct {
+        const char* name;
+        std::uint32_t fact;
+        std::int64_t counted;
+    } rows[] = {
+        {"padding_dropped", 44100, 44100},
+        {"far_short_counts_all", 22050, decoded},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FileRun run(file(row.fact));
+        EXPECT_EQ(run.state.Levels.Frames, row.counted);
+        EXPECT_EQ(run.state.FrameCount, row.counted);
+        const bool notice =
+            std::find(run.view.Diagnostics.begin(), run.view.Diagnostics.end(),
+                      "The fact chunk says " + std::to_string(row.fact) + " frames, the data holds " +
+                          std::to_string(decoded) + ": all are counted") != run.view.Diagnostics.end();
+        EXPECT_EQ(notice, row.counted != row.fact);
+    }
 }
 
 // The channel lines of a one-file report: from the table's head to the calculation time.

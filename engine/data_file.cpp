@@ -195,12 +195,6 @@ std::size_t DataFile::ReadDirect(std::uint8_t* dst, std::size_t count) {
     return done;
 }
 
-void DataFile::NoteShrank() {
-    if (error_.empty()) {
-        error_ = kFileShrankWhileRead;
-    }
-}
-
 bool DataFile::Refill(std::uint64_t limit) {
     if (fd_ < 0) {
         return false; // memory: the buffer holds everything, and must stay for a Seek back

@@ -77,9 +77,6 @@ public:
     // Non-empty when the operating system reported a read error, or the file ended before its length when
     // opened (kFileShrankWhileRead); the read then came up short, and later reads find nothing.
     const std::string& Error() const { return error_; }
-    // Records that bytes were lost while the file was read (a mapped read found pages gone), unless an
-    // error is recorded already.
-    void NoteShrank();
 
 private:
     bool ReadByteSlow(std::uint8_t& byte);

@@ -58,9 +58,9 @@ public:
     }
     // Reads on, byte by byte in effect, until the last four bytes read (window, oldest byte in the high
     // bits) equal tag, or the data ends (Eof() set). Returns whether the tag was found; the position is
-    // then right after it, else at the end. In effect only: the buffer is searched as a whole, and the
-    // holes of a sparse file (which read as zeros, and cannot hold a tag without a zero byte) are passed
-    // over unread, so that a file of any size without the tag is done in seconds.
+    // then right after it, else at the end. Byte by byte in effect only: the buffer is searched as a whole,
+    // and the holes of a sparse file, which read as zeros and so cannot hold a tag without a zero byte, are
+    // passed over unread; a file of any size without the tag is done in seconds.
     bool SearchTag(std::uint32_t& window, std::uint32_t tag);
     // Bytes already in the read buffer, which a Read of that many takes without a system call.
     std::size_t Buffered() const { return end_ - pos_; }

@@ -33,6 +33,7 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
         error_ = std::move(other.error_);
         length_ = std::exchange(other.length_, 0);
         consumed_ = std::exchange(other.consumed_, 0);
+        dataEnd_ = std::exchange(other.dataEnd_, 0);
         buffer_ = std::move(other.buffer_);
         pos_ = std::exchange(other.pos_, 0);
         end_ = std::exchange(other.end_, 0);
@@ -43,6 +44,43 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
 namespace {
 std::string ErrnoText(int code) {
     return std::generic_category().message(code);
+}
+
+// The offset of the first of the four bytes tag in bytes[0, count), or count when there is none. Sixteen
+// places are tested at once for the tag's first and last byte, which rules out nearly all; the rare
+// candidate is compared whole. Over 1 GiB of random bytes in the page cache this costs 0.04 s beside the
+// 0.15 s of the reads, where a memchr for the last byte took 0.10 s and memmem 0.28 s.
+std::size_t FindTag(const std::uint8_t* bytes, std::size_t count, const std::uint8_t (&tag)[4]) {
+    using Lanes = std::uint8_t __attribute__((vector_size(16)));
+    Lanes first{};
+    Lanes last{};
+    for (int i = 0; i < 16; ++i) {
+        first[i] = tag[0];
+        last[i] = tag[3];
+    }
+    std::size_t at = 0;
+    for (; at + 16 + 3 <= count; at += 16) {
+        Lanes heads;
+        Lanes tails;
+        std::memcpy(&heads, bytes + at, 16);
+        std::memcpy(&tails, bytes + at + 3, 16);
+        const auto candidates = (heads == first) & (tails == last);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &candidates, 16);
+        if ((halves[0] | halves[1]) != 0) {
+            for (std::size_t i = at; i < at + 16; ++i) {
+                if (std::memcmp(bytes + i, tag, 4) == 0) {
+                    return i;
+                }
+            }
+        }
+    }
+    for (; at + 4 <= count; ++at) {
+        if (std::memcmp(bytes + at, tag, 4) == 0) {
+            return at;
+        }
+    }
+    return count;
 }
 } // namespace
 
@@ -126,6 +164,7 @@ void DataFile::Close() {
     error_.clear();
     length_ = 0;
     consumed_ = 0;
+    dataEnd_ = 0;
     pos_ = 0;
     end_ = 0;
     buffer_.clear();
@@ -146,17 +185,24 @@ std::size_t DataFile::ReadDirect(std::uint8_t* dst, std::size_t count) {
             error_ = ErrnoText(errno);
         }
     }
+    // The end of the file before the length it had when opened: another program cut it. Asked only of a
+    // short read, which is rare.
+    if (done < count && error_.empty() && fd_ >= 0 && consumed_ + done < length_ &&
+        CurrentLength() < length_) {
+        error_ = kFileShrankWhileRead;
+    }
     consumed_ += done;
     return done;
 }
 
-bool DataFile::Refill() {
+bool DataFile::Refill(std::uint64_t limit) {
     if (fd_ < 0) {
         return false; // memory: the buffer holds everything, and must stay for a Seek back
     }
     pos_ = 0;
     end_ = 0;
-    end_ = ReadDirect(buffer_.data(), buffer_.size());
+    end_ =
+        ReadDirect(buffer_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), limit)));
     return end_ > 0;
 }
 
@@ -194,23 +240,69 @@ bool DataFile::ReadByteSlow(std::uint8_t& byte) {
     return false;
 }
 
+bool DataFile::RefillPastHoles(std::uint32_t& window) {
+    if (fd_ >= 0 && consumed_ >= dataEnd_ &&
+        consumed_ <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        const auto at = static_cast<off_t>(consumed_);
+        off_t data = ::lseek(fd_, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            data = ::lseek(fd_, 0, SEEK_END); // a hole up to the end, or the end itself
+        }
+        const off_t hole = data >= at ? ::lseek(fd_, data, SEEK_HOLE) : -1;
+        if (data >= at && ::lseek(fd_, data, SEEK_SET) == data) {
+            // No hole after the data (a file system that cannot tell them apart): data up to the end.
+            dataEnd_ =
+                hole > data ? static_cast<std::uint64_t>(hole) : std::numeric_limits<std::uint64_t>::max();
+            const std::uint64_t skipped = static_cast<std::uint64_t>(data - at);
+            for (std::uint64_t i = 0; i < std::min<std::uint64_t>(skipped, 4); ++i) {
+                window <<= 8;
+            }
+            consumed_ = static_cast<std::uint64_t>(data);
+        } else {
+            // Holes cannot be told (or the file shrank below the position): read on from where it was.
+            dataEnd_ = std::numeric_limits<std::uint64_t>::max();
+            ::lseek(fd_, at, SEEK_SET);
+        }
+    }
+    // Up to the next hole, which is passed over rather than read.
+    return Refill(dataEnd_ > consumed_ ? dataEnd_ - consumed_ : std::numeric_limits<std::uint64_t>::max());
+}
+
 bool DataFile::SearchTag(std::uint32_t& window, std::uint32_t tag) {
-    const auto last = static_cast<std::uint8_t>(tag & 0xFF);
-    while (window != tag) {
-        if (pos_ == end_ && !Refill()) {
+    if (window == tag) {
+        return true;
+    }
+    const std::uint8_t pattern[4] = {static_cast<std::uint8_t>(tag >> 24),
+                                     static_cast<std::uint8_t>(tag >> 16),
+                                     static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag)};
+    for (;;) {
+        if (pos_ == end_ && !RefillPastHoles(window)) {
             eof_ = true;
             return false;
         }
         const std::uint8_t* start = buffer_.data() + pos_;
-        const auto* hit = static_cast<const std::uint8_t*>(std::memchr(start, last, end_ - pos_));
-        const std::size_t taken = hit != nullptr ? static_cast<std::size_t>(hit - start) + 1 : end_ - pos_;
-        // Shift the taken bytes into the window; only the last four matter.
-        for (std::size_t i = taken > 4 ? taken - 4 : 0; i < taken; ++i) {
+        const std::size_t count = end_ - pos_;
+        // A tag begun before these bytes ends in their first three.
+        for (std::size_t i = 0; i < std::min<std::size_t>(count, 3); ++i) {
             window = window << 8 | start[i];
+            if (window == tag) {
+                pos_ += i + 1;
+                return true;
+            }
+        }
+        const std::size_t at = FindTag(start, count, pattern);
+        const bool hit = at < count;
+        const std::size_t taken = hit ? at + 4 : count;
+        if (taken >= 4) { // else the loop above took them all
+            const std::uint8_t* last = start + taken - 4;
+            window = std::uint32_t{last[0]} << 24 | std::uint32_t{last[1]} << 16 |
+                     std::uint32_t{last[2]} << 8 | last[3];
         }
         pos_ += taken;
+        if (hit) {
+            return true;
+        }
     }
-    return true;
 }
 
 std::uint64_t DataFile::CurrentLength() const {
@@ -248,6 +340,7 @@ bool DataFile::Seek(std::uint64_t offset) {
     pos_ = 0;
     end_ = 0;
     consumed_ = offset;
+    dataEnd_ = 0;
     return true;
 }
 

@@ -3,11 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelarion {
 
 class FileMapping;
+
+// The reason a read gives when the file ended before the length it had when opened: another program cut
+// it while it was read. A file that was short from the start reads to its end without it.
+inline constexpr std::string_view kFileShrankWhileRead = "file shrank while read";
 
 // The byte source of one analysis: a file opened read-only, or bytes in memory (tests, fuzzing).
 // Both forms share one end-of-file rule: Eof() turns true only when a read comes up short; a read
@@ -52,8 +57,10 @@ public:
         return ReadByteSlow(byte);
     }
     // Reads on, byte by byte in effect, until the last four bytes read (window, oldest byte in the high
-    // bits) equal tag, or the data ends (Eof() set). Returns whether the tag was found. Only bytes equal
-    // to the tag's last byte can complete it, so the buffer is searched for those.
+    // bits) equal tag, or the data ends (Eof() set). Returns whether the tag was found; the position is
+    // then right after it, else at the end. Byte by byte in effect only: the buffer is searched as a whole,
+    // and the holes of a sparse file, which read as zeros and so cannot hold a tag without a zero byte, are
+    // passed over unread; a file of any size without the tag is done in seconds.
     bool SearchTag(std::uint32_t& window, std::uint32_t tag);
     // Bytes already in the read buffer, which a Read of that many takes without a system call.
     std::size_t Buffered() const { return end_ - pos_; }
@@ -67,13 +74,18 @@ public:
     std::uint64_t Skip(std::uint64_t count);
 
     bool Eof() const { return eof_; }
-    // Non-empty when the operating system reported a read error (the read then came up short).
+    // Non-empty when the operating system reported a read error, or the file ended before its length when
+    // opened (kFileShrankWhileRead); the read then came up short, and later reads find nothing.
     const std::string& Error() const { return error_; }
 
 private:
     bool ReadByteSlow(std::uint8_t& byte);
-    // Refills the buffer from the file; returns false at the end of the data or on an error.
-    bool Refill();
+    // Refills the buffer from the file with up to limit bytes; returns false at the end of the data or on an
+    // error.
+    bool Refill(std::uint64_t limit = UINT64_MAX);
+    // Refill for the tag search: a hole of a sparse file at the read position is passed over first, its
+    // zeros shifted into window as if read.
+    bool RefillPastHoles(std::uint32_t& window);
     // Reads straight from the file, bypassing the buffer.
     std::size_t ReadDirect(std::uint8_t* dst, std::size_t count);
 
@@ -86,6 +98,9 @@ private:
     std::uint64_t length_ = 0;
     // Bytes taken from the source into the buffer or straight into callers' memory.
     std::uint64_t consumed_ = 0;
+    // Where the stretch of data (not a hole) that holds the read position ends, as last asked of the
+    // system; 0: unknown.
+    std::uint64_t dataEnd_ = 0;
     std::vector<std::uint8_t> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

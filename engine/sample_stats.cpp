@@ -148,7 +148,9 @@ void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames,
         if (file.MapAhead(bytes, mapping)) {
             // A file that shrank after it was measured, or a page the disk cannot deliver, cuts the count
             // short with a bus error; a file that shrank within its last page lets it count zeros. Then
-            // count again from what a read finds, which also reports a read error.
+            // count again from what a read finds: it ends where the file now ends, and the byte source
+            // reports that as the read error "file shrank while read" (or the disk's error), so the figures
+            // are those of the frames before the cut, as the block-wise scan gives them.
             if (CountMapped(mapping, static_cast<std::size_t>(frames), counter, progress) &&
                 file.CurrentLength() >= file.Position() + bytes) {
                 buffer.Adopt(std::move(mapping));
@@ -180,7 +182,7 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
         counter.Count(block.data(), got / frameBytes);
         progress.Counted(counter.Frames(), frameBytes);
         if (got < want) {
-            break;
+            break; // the file shrank since it was measured, or a read failed: Error() says which
         }
         remaining -= chunk;
     }

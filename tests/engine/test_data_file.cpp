@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <numeric>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pelarion {
@@ -16,6 +22,50 @@ std::vector<std::uint8_t> Ramp(std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
     return bytes;
+}
+
+constexpr std::uint32_t kData = 0x64617461;
+
+// A file of length bytes that holds the given pieces and nothing else: sparse, with holes wherever a whole
+// block holds no piece. Returns false where the file system refuses the length.
+bool WriteSparse(const std::string& path, std::uint64_t length,
+                 const std::vector<std::pair<std::uint64_t, std::string>>& pieces) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+    for (const auto& [offset, text] : pieces) {
+        ok = ok && ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(offset)) ==
+                       static_cast<ssize_t>(text.size());
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+// What the tag search must leave behind: the outcome of a search that reads byte by byte.
+struct SearchOutcome {
+    bool Found;
+    std::uint64_t Position;
+    bool Eof;
+    std::uint32_t Window;
+
+    bool operator==(const SearchOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SearchOutcome& o) {
+    return out << (o.Found ? "found" : "not found") << ", position " << o.Position << (o.Eof ? ", eof" : "")
+               << ", window " << std::hex << o.Window << std::dec;
+}
+
+SearchOutcome ByteWiseSearch(const std::vector<std::uint8_t>& bytes, std::size_t from, std::uint32_t window) {
+    std::size_t at = from;
+    while (window != kData) {
+        if (at == bytes.size()) {
+            return {false, at, true, window};
+        }
+        window = window << 8 | bytes[at++];
+    }
+    return {true, at, false, window};
 }
 
 // The same end-of-file rule for both forms of the byte source.
@@ -100,7 +150,6 @@ TEST_P(DataFileForms, SkipPastTheEndSetsEof) {
 }
 
 TEST_P(DataFileForms, TagSearchStopsRightAfterTheFirstTagAcrossBufferBoundaries) {
-    constexpr std::uint32_t kData = 0x64617461;
     for (const std::size_t at :
          {std::size_t{0}, std::size_t{65533}, std::size_t{65534}, std::size_t{150000}}) {
         SCOPED_TRACE(at);
@@ -125,6 +174,64 @@ TEST_P(DataFileForms, TagSearchStopsRightAfterTheFirstTagAcrossBufferBoundaries)
     window = 0;
     EXPECT_TRUE(last.SearchTag(window, kData));
     EXPECT_FALSE(last.Eof());
+}
+
+// The tag search reads whole buffers and passes over the holes of sparse files, and must still end as a
+// byte-wise search would: found or not, the position, the end-of-file state and the window. Each search
+// starts as the header reader's does: the four bytes before its start already in the window.
+TEST_P(DataFileForms, TagSearchEndsAsAByteWiseSearch) {
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const std::string decoys = "datxdatdxtadaatadat ata";
+    struct Row {
+        const char* name;
+        std::uint64_t length;
+        std::vector<std::pair<std::uint64_t, std::string>> pieces;
+        std::size_t from;
+    } rows[] = {
+        {"at_the_start", 100, {{0, "data"}}, 0},
+        {"completed_by_the_first_byte_read", 100, {{0, "data"}}, 3},
+        {"across_a_step_of_the_filter", 100, {{2, decoys}, {47, "data"}}, 0},
+        {"ending_at_the_buffer_edge", 200000, {{65532, "data"}}, 0},
+        {"across_the_buffer_edge_by_one", 200000, {{65533, "data"}}, 0},
+        {"across_the_buffer_edge_by_two", 200000, {{65534, "data"}}, 0},
+        {"across_the_buffer_edge_by_three", 200000, {{65535, "data"}}, 0},
+        {"after_decoys", 200000, {{65520, decoys}, {150000, decoys + "data" + decoys}}, 0},
+        {"as_the_last_bytes", 200003, {{199999, "data"}}, 0},
+        {"absent", 200000, {{10, decoys}, {65530, decoys}, {199990, decoys.substr(0, 10)}}, 0},
+        {"only_dat_at_the_end", 200000, {{199997, "dat"}}, 0},
+        {"shorter_than_the_window", 3, {{0, "ata"}}, 0},
+        // "dat" at the end of the first block and "a" right after the hole: zeros lie between.
+        {"after_holes", 4 * kMiB, {{4093, "dat"}, {kMiB, "a"}, {3 * kMiB + 5, "data"}}, 0},
+        {"at_the_first_byte_after_a_hole", 2 * kMiB, {{0, "x"}, {kMiB, "data"}}, 0},
+        {"from_inside_a_hole", 3 * kMiB, {{0, "d"}, {2 * kMiB + 7, "data"}}, 100},
+        {"absent_before_a_hole_up_to_the_end", 8 * kMiB, {{0, "xdat"}}, 0},
+        {"absent_in_a_file_of_one_hole", 16 * kMiB, {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::uint8_t> bytes(row.length);
+        for (const auto& [offset, text] : row.pieces) {
+            std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+        }
+        DataFile file;
+        if (GetParam()) {
+            const std::string path = (dir_.Path() / "sparse.bin").string();
+            ASSERT_TRUE(WriteSparse(path, row.length, row.pieces));
+            std::string error;
+            ASSERT_TRUE(file.Open(path, error)) << error;
+        } else {
+            file.OpenMemory(bytes);
+        }
+        std::uint32_t window = 0;
+        for (std::size_t i = row.from >= 4 ? row.from - 4 : 0; i < row.from; ++i) {
+            window = window << 8 | bytes[i];
+        }
+        const SearchOutcome expected = ByteWiseSearch(bytes, row.from, window);
+        ASSERT_TRUE(file.Seek(row.from));
+        const bool found = file.SearchTag(window, kData);
+        EXPECT_EQ((SearchOutcome{found, file.Position(), file.Eof(), window}), expected);
+        EXPECT_EQ(file.Error(), "");
+    }
 }
 
 // A twin reads the same bytes from a position of its own: reading one moves the other not at all.
@@ -152,6 +259,34 @@ TEST_P(DataFileForms, TwinReadsTheSameBytesOnItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, DataFileForms, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "File" : "Memory"; });
+
+// A file of a terabyte that is nearly all hole is searched in a moment (read byte by byte, it takes hours):
+// the tag near its end is found, and without it the search ends at the end of the file.
+TEST(DataFileSearch, PassesOverTheHolesOfAHugeSparseFile) {
+    constexpr std::uint64_t kLength = std::uint64_t{1} << 40;
+    test::TempDir dir;
+    for (const bool withTag : {true, false}) {
+        SCOPED_TRACE(withTag ? "with the tag" : "without the tag");
+        const std::string path = (dir.Path() / "huge.bin").string();
+        std::vector<std::pair<std::uint64_t, std::string>> pieces = {{0, "RIFX"}};
+        if (withTag) {
+            pieces.emplace_back(kLength - 6, "data");
+        }
+        if (!WriteSparse(path, kLength, pieces)) {
+            GTEST_SKIP() << "the file system holds no file of 1 TiB";
+        }
+        DataFile file;
+        std::string error;
+        ASSERT_TRUE(file.Open(path, error)) << error;
+        std::uint32_t window = 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(file.SearchTag(window, kData), withTag);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        EXPECT_EQ(file.Position(), withTag ? kLength - 2 : kLength);
+        EXPECT_EQ(file.Eof(), !withTag);
+        EXPECT_EQ(file.Error(), "");
+    }
+}
 
 TEST(DataFileOpen, RefusesWhatIsNotARegularFileWithoutBlocking) {
     test::TempDir dir;

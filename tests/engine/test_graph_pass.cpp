@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -573,6 +575,21 @@ TEST(GraphPass, ShowsItsProgressAndStopsWhenAsked) {
     EXPECT_GT(slicesDone[0], 0U);
     EXPECT_LT(slicesDone[0], data.Slices / 4);
     EXPECT_TRUE(data.Levels.empty()); // not the report's: only part was counted
+}
+
+// Another program cuts the file after the first block: the pass fails as the report does, with the frames
+// read before the cut taken in.
+TEST(GraphPass, FailsForAFileCutWhileGraphed) {
+    test::TempDir dir;
+    const std::string path = dir.Write("cut.wav", Silence16(262144, 2)); // blocks of 65536 frames
+    GraphProgress progress;
+    progress.Update = [&](const GraphData&) {
+        ASSERT_EQ(::truncate(path.c_str(), 44 + 100000 * 4 + 2), 0); // 100000 whole frames left
+    };
+    const GraphData data = ComputeGraphData(path, {}, progress);
+    EXPECT_EQ(data.Status, GraphStatus::ReadFailed);
+    EXPECT_EQ(data.Reason, "The file could not be read completely: file shrank while read");
+    EXPECT_EQ(data.FramesDone, 100000);
 }
 
 TEST(GraphPass, StopsAtItsFirstBlockWhenAskedBeforeItStarts) {

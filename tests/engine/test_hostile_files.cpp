@@ -114,6 +114,13 @@ TEST(HostileFiles, FileThatShrinksOrGrowsWhileReadCountsWhatIsThere) {
             const std::string max = shrink ? "9.16%" : "91.55%";
             EXPECT_NE(state.ResultText.find("1\t0.00%\t0.000\t" + max), std::string::npos)
                 << state.ResultText;
+            // Lost sample data is a read error; bytes added after it are none.
+            EXPECT_EQ(
+                state.ResultText.find("The file could not be read completely: file shrank while read\r\n") !=
+                    std::string::npos,
+                shrink)
+                << state.ResultText;
+            EXPECT_EQ(state.FailedFiles, shrink ? 1 : 0);
         }
     }
 }

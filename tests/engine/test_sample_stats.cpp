@@ -14,8 +14,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelarion {
@@ -498,11 +501,43 @@ TEST(AnalyzeSamples, LargeMappingsCountedInTwoHalvesGiveTheSameTable) {
     }
 }
 
-// Another program truncates the file between the header and the samples: both scans count the frames
-// that are still there, as for a file that was short from the start.
+const std::string kShrank = "The file could not be read completely: file shrank while read\r\n";
+
+// The ways the raw samples of a file are had: mapped (by two threads from 32 MiB on), read whole, read
+// block by block.
+struct RawScan {
+    const char* name;
+    std::int64_t freeMemory;
+    std::size_t readBelow;
+} const kRawScans[] = {
+    {"mapped", kWhole, 0},
+    {"read_whole", kWhole, SIZE_MAX},
+    {"read_in_blocks", kBlockwise, 0},
+};
+
+// Loud noise (a few frames counted too many or too few show in the average), and the table of the frames
+// that remain of it when the file is cut to length bytes: that of a file short from the start.
+struct ShrinkingFile {
+    ShrinkingFile(Analyzer& a, std::size_t sampleBytes, std::size_t length) : full(Mono16(1000, {})) {
+        full.Samples = NoiseBytes(sampleBytes, 3);
+        for (std::size_t i = 1; i < full.Samples.size(); i += 2) {
+            full.Samples[i] = 0x40;
+        }
+        WavBuilder cut = full;
+        cut.DataLen = static_cast<std::uint32_t>(sampleBytes);
+        cut.Samples.resize(length - 44);
+        remaining = a.Table(cut.Bytes());
+        EXPECT_TRUE(a.state.Outcome.ReadError.empty()); // short from the start: no read error
+    }
+    WavBuilder full;
+    std::string remaining;
+};
+
+// Another program truncates the file between the header and the samples: every scan counts the frames that
+// are still there, and the file is reported as not read completely.
 TEST(AnalyzeSamples, FileThatShrinksAfterItsHeaderIsCountedOverWhatRemains) {
-    // Loud enough that a few frames counted too many show in the average; longer than the read buffer.
-    // A file of 33 MiB is counted by two threads, each of which may meet the lost pages.
+    // Longer than the read buffer; a file of 33 MiB is mapped for two threads, each of which may meet the
+    // lost pages.
     struct Row {
         const char* name;
         std::size_t samples; // bytes
@@ -515,20 +550,13 @@ TEST(AnalyzeSamples, FileThatShrinksAfterItsHeaderIsCountedOverWhatRemains) {
         {"large_file_cut_in_its_second_half", std::size_t{33} << 20, (std::size_t{30} << 20) + 1001},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        WavBuilder full = Mono16(1000, {});
-        full.Samples = NoiseBytes(row.samples, 3);
-        for (std::size_t i = 1; i < full.Samples.size(); i += 2) {
-            full.Samples[i] = 0x40;
-        }
-        const std::vector<std::uint8_t> bytes = full.Bytes();
-        WavBuilder cut = full;
-        cut.DataLen = static_cast<std::uint32_t>(row.samples);
-        cut.Samples.resize(row.length - 44);
         Analyzer a;
-        const std::string expected = a.Table(cut.Bytes());
-        for (const std::int64_t freeMemory : {kWhole, kBlockwise}) {
-            a.platform.Free = freeMemory;
+        const ShrinkingFile file(a, row.samples, row.length);
+        const std::vector<std::uint8_t> bytes = file.full.Bytes();
+        for (const RawScan& scan : kRawScans) {
+            SCOPED_TRACE(std::string(row.name) + ", " + scan.name);
+            a.platform.Free = scan.freeMemory;
+            a.state.ReadBelow = scan.readBelow;
             const std::string path = a.dir.Write("shrinking.wav", bytes);
             a.state.SelectedFiles = {path};
             a.state.ResultText.clear();
@@ -536,8 +564,64 @@ TEST(AnalyzeSamples, FileThatShrinksAfterItsHeaderIsCountedOverWhatRemains) {
             const std::size_t headerEnd = a.state.ResultText.size();
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(row.length)), 0);
             AnalyzeSamples(a.state, a.view);
-            EXPECT_EQ(a.state.ResultText.substr(headerEnd), expected) << freeMemory;
+            EXPECT_EQ(a.state.ResultText.substr(headerEnd), kShrank + file.remaining);
+            EXPECT_EQ(a.state.Outcome.ReadError, kFileShrankWhileRead);
         }
+    }
+}
+
+// A view that cuts the file to length bytes when the scan first reports progress: after its first block.
+class CuttingView final : public ResultView {
+public:
+    CuttingView(std::string path, std::size_t length) : path_(std::move(path)), length_(length) {}
+    void ShowResult() override {}
+    void Refresh() override {}
+    void PrintDiagnostic(std::string_view) override {}
+    void SetBusy(bool) override {}
+    void ShowProgress(const RunProgress&) override {
+        if (!cut_) {
+            cut_ = true;
+            EXPECT_EQ(::truncate(path_.c_str(), static_cast<off_t>(length_)), 0);
+        }
+    }
+
+private:
+    std::string path_;
+    std::size_t length_;
+    bool cut_ = false;
+};
+
+// Another program truncates the file while its samples are counted: a read error, and the figures of the
+// frames before the cut, whether the samples are mapped (by one thread or two) or read in blocks. (A file
+// read whole is read before the count reports progress: the test above cuts it.)
+TEST(AnalyzeSamples, FileCutWhileCountedIsAReadErrorWithTheFiguresBeforeTheCut) {
+    struct Row {
+        const char* name;
+        std::int64_t freeMemory;
+        std::size_t samples; // bytes
+        std::size_t length;  // of the file after the cut
+    } rows[] = {
+        {"mapped_one_thread", kWhole, std::size_t{4} << 20, (std::size_t{1} << 20) + 1001},
+        {"mapped_two_threads_cut_in_the_first_half", kWhole, std::size_t{33} << 20, std::size_t{10} << 20},
+        {"mapped_two_threads_cut_in_the_second_half", kWhole, std::size_t{33} << 20,
+         (std::size_t{25} << 20) + 1001},
+        {"read_in_blocks", kBlockwise, std::size_t{4} << 20, (std::size_t{1} << 20) + 1001},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Analyzer a;
+        const ShrinkingFile file(a, row.samples, row.length);
+        a.platform.Free = row.freeMemory;
+        const std::string path = a.dir.Write("shrinking.wav", file.full.Bytes());
+        a.state.SelectedFiles = {path};
+        a.state.ResultText.clear();
+        AnalyzeHeader(a.state, a.view, 0);
+        const std::size_t headerEnd = a.state.ResultText.size();
+        CuttingView cutting(path, row.length);
+        AnalyzeSamples(a.state, cutting);
+        EXPECT_EQ(a.state.ResultText.substr(headerEnd), kShrank + file.remaining);
+        EXPECT_EQ(a.state.Outcome.ReadError, kFileShrankWhileRead);
+        EXPECT_EQ(std::filesystem::file_size(path), row.length); // the cut came during the count
     }
 }
 

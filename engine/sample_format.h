@@ -9,6 +9,9 @@
 
 namespace pelarion {
 
+class DataFile;
+struct WavFormat;
+
 // Where the scan gets the current file's samples from.
 enum class SampleSource {
     None,        // no samples to count: an empty file, no "data", no channels or resolution in the header
@@ -36,5 +39,11 @@ struct SampleFormat {
 
     std::uint64_t FrameBytes() const { return Channels * BytesPerSample(Coding); }
 };
+
+// Opens what delivers the samples that format says the file holds (a decoder for converted and coded
+// samples) and completes format with what only that tells: a coded file's frames, checked against its
+// "fact" count (a notice where the count is wrong), whether its data is cut short, or why its samples
+// cannot be decoded.
+SampleFormat OpenSamples(DataFile& file, WavFormat& format);
 
 } // namespace pelarion

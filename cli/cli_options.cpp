@@ -39,8 +39,8 @@ std::optional<OutputFormat> ParseFormat(std::string_view text) {
     return std::nullopt;
 }
 
-// "WIDTHxHEIGHT", each from 64 to 16384 pixels: a picture needs room for its axes, and a larger one would
-// only cost memory (four bytes a pixel, twice per file at once).
+// "WIDTHxHEIGHT", each from 64 to 16384 pixels: a picture needs room for its axes, and a longer side would
+// only cost memory (the area is capped by kMostPicturePixels).
 std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
     const std::size_t x = text.find('x');
     if (x == std::string_view::npos) {
@@ -67,6 +67,14 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
         options.Error = std::move(why);
         return options;
     };
+    const auto setJobs = [&](std::optional<std::string_view> text) {
+        const auto jobs = text ? ParseJobs(*text) : std::nullopt;
+        if (jobs) {
+            options.Jobs = *jobs;
+        }
+        return jobs.has_value();
+    };
+    const std::string jobsNeeded = "-j needs a number of files from 1 to " + std::to_string(kMostJobs);
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -74,42 +82,54 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
             options.Paths.emplace_back(arg);
             continue;
         }
-        // The value of an option that takes one: after '=', glued to a short option, or the next argument.
-        std::optional<std::string_view> value;
-        std::string_view name = arg;
-        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        } else if (arg.starts_with("-j") && arg.size() > 2) {
-            name = "-j";
-            value = arg.substr(2);
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
         }
-        const auto takeValue = [&]() -> std::optional<std::string_view> {
-            if (value) {
-                return value;
-            }
+        // The next argument, as the value of the option before it.
+        const auto nextArg = [&]() -> std::optional<std::string_view> {
             if (i + 1 < args.size()) {
                 return std::string_view(args[++i]);
             }
             return std::nullopt;
         };
-        if (name == "--") {
-            optionsEnded = true;
-        } else if (name == "--help" || name == "--version") {
+        if (!arg.starts_with("--")) {
+            // Short options, bundled: letters that take no value, and at most one that takes the rest of
+            // the argument ("-rj2") or, when nothing is left, the next argument ("-rj 2") as its value.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                if (arg[k] == 'r') {
+                    options.Recursive = true;
+                } else if (arg[k] == 'j') {
+                    if (!setJobs(k + 1 < arg.size() ? std::optional(arg.substr(k + 1)) : nextArg())) {
+                        return fail(jobsNeeded);
+                    }
+                    break;
+                } else {
+                    return fail("unknown option -" + std::string(1, arg[k]));
+                }
+            }
+            continue;
+        }
+        // A long option's value: after '=', or the next argument.
+        std::optional<std::string_view> value;
+        std::string_view name = arg;
+        if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        const auto takeValue = [&]() { return value ? value : nextArg(); };
+        if (name == "--help" || name == "--version") {
             // Answered at once, whatever follows.
             options.What = name == "--help" ? CliOptions::Action::Help : CliOptions::Action::Version;
             return options;
-        } else if (name == "-r" || name == "--recursive") {
+        } else if (name == "--recursive") {
             options.Recursive = true;
         } else if (name == "--no-progress") {
             options.Progress = false;
-        } else if (name == "-j" || name == "--jobs") {
-            const auto text = takeValue();
-            const auto jobs = text ? ParseJobs(*text) : std::nullopt;
-            if (!jobs) {
-                return fail("-j needs a number of files from 1 to " + std::to_string(kMostJobs));
+        } else if (name == "--jobs") {
+            if (!setJobs(takeValue())) {
+                return fail(jobsNeeded);
             }
-            options.Jobs = *jobs;
         } else if (name == "--format") {
             const auto text = takeValue();
             const auto format = text ? ParseFormat(*text) : std::nullopt;
@@ -129,12 +149,15 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
             if (!size) {
                 return fail("--graph-size needs WIDTHxHEIGHT, each from 64 to 16384 pixels");
             }
+            if (static_cast<long long>(size->first) * size->second > kMostPicturePixels) {
+                return fail("--graph-size " + std::string(*text) + " is too large: at most " +
+                            std::to_string(kMostPicturePixels) + " pixels a picture (8192x4096, say)");
+            }
             std::tie(options.GraphWidth, options.GraphHeight) = *size;
         } else {
             return fail("unknown option " + std::string(arg));
         }
-        if (value && name != "-j" && name != "--jobs" && name != "--format" && name != "--graphs" &&
-            name != "--graph-size") {
+        if (value && name != "--jobs" && name != "--format" && name != "--graphs" && name != "--graph-size") {
             return fail("option " + std::string(name) + " takes no value");
         }
     }
@@ -142,6 +165,12 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
         return fail("no file given");
     }
     return options;
+}
+
+unsigned DrawingThreads(unsigned jobs, int width, int height) {
+    const long long pixels = std::max(1LL, static_cast<long long>(width) * height);
+    return static_cast<unsigned>(
+        std::clamp(kMostPixelsDrawnAtOnce / pixels, 1LL, std::max(1LL, static_cast<long long>(jobs))));
 }
 
 unsigned CoreCount() {

@@ -25,9 +25,19 @@ struct CliOptions {
     std::vector<std::string> Paths;
 };
 
-// Reads the arguments after the program's name. Options may come anywhere before "--"; "-j 4", "-j4",
-// "--jobs 4" and "--jobs=4" are one; so are "--format tsv" and "--format=tsv".
+// Reads the arguments after the program's name, as getopt_long does: options may come anywhere before "--";
+// short options may be bundled, a value glued to its letter or following it ("-rj2", "-rj 2", "-j2",
+// "-j 2" are one), a long option's value after "=" or following it ("--jobs=2", "--jobs 2").
 CliOptions ParseOptions(const std::vector<std::string>& args);
+
+// The pixels of one picture at most (128 MiB at four bytes a pixel; 8192x4096, say), and of all the
+// pictures drawn at once: a picture is held whole while it is drawn and written.
+inline constexpr long long kMostPicturePixels = 32LL << 20;
+inline constexpr long long kMostPixelsDrawnAtOnce = 64LL << 20;
+
+// The threads that draw pictures of width x height: one per analysing thread (jobs), fewer where their
+// pictures together would pass kMostPixelsDrawnAtOnce; at least one.
+unsigned DrawingThreads(unsigned jobs, int width, int height);
 
 // The cores this process may run on (at least 1).
 unsigned CoreCount();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
@@ -64,6 +65,9 @@ struct GraphFiles::Impl {
     std::size_t busy = 0;
     bool closing = false;
     bool allWritten = true;
+    // Set when the files are given up (destroyed before Finish): the pass under way stops at its next
+    // block, and the files still waiting are dropped.
+    std::atomic<bool> abandoned{false};
     std::mutex warnMutex;
     std::vector<std::thread> threads;
 
@@ -75,7 +79,12 @@ struct GraphFiles::Impl {
     }
 
     void Draw(const Job& job) {
-        const GraphData data = ComputeGraphData(job.Path);
+        GraphProgress progress;
+        progress.Cancel = &abandoned;
+        const GraphData data = ComputeGraphData(job.Path, {}, progress);
+        if (data.Status == GraphStatus::Cancelled) {
+            return;
+        }
         if (data.Status != GraphStatus::Done) {
             Warn("pelarion-cli: no graphs for " + job.Path + ": " + data.Reason);
             // A file without samples has nothing to draw; one that failed to read is a failure.
@@ -90,11 +99,11 @@ struct GraphFiles::Impl {
         view.DecimalSeparator = settings.DecimalSeparator;
         const QSize size(settings.Width, settings.Height);
         const std::filesystem::path base = std::filesystem::path(settings.Folder) / job.Name;
-        const std::pair<QImage, std::string> pictures[] = {
-            {render::DrawLevels(data, view, size), base.string() + "-levels.png"},
-            {render::DrawSpectrogram(data, view, size), base.string() + "-spectrogram.png"},
-        };
-        for (const auto& [image, file] : pictures) {
+        // One picture at a time: each is held whole until it is written (see kMostPixelsDrawnAtOnce).
+        for (const bool levels : {true, false}) {
+            const std::string file = base.string() + (levels ? "-levels.png" : "-spectrogram.png");
+            const QImage image =
+                levels ? render::DrawLevels(data, view, size) : render::DrawSpectrogram(data, view, size);
             QString error;
             if (!render::SavePng(image, QString::fromStdString(file), error)) {
                 Warn("pelarion-cli: cannot write " + file + ": " + error.toStdString());
@@ -143,6 +152,11 @@ GraphFiles::GraphFiles(Settings settings) : impl_(std::make_unique<Impl>()) {
 }
 
 GraphFiles::~GraphFiles() {
+    {
+        const std::lock_guard lock(impl_->mutex);
+        impl_->abandoned = true;
+        impl_->waiting.clear();
+    }
     Finish();
 }
 

@@ -16,6 +16,7 @@ public:
         std::string Folder;
         int Width = 1600;
         int Height = 800;
+        // The drawing threads (see DrawingThreads).
         unsigned Jobs = 1;
         std::string DecimalSeparator = ".";
         // Told why a file has no pictures; called from any of the threads, one call at a time.
@@ -24,6 +25,7 @@ public:
 
     // The folder is made if it is missing; Ready() says whether that worked.
     explicit GraphFiles(Settings settings);
+    // Without Finish() first, the files not yet drawn are given up: a run that stops at once.
     ~GraphFiles();
     GraphFiles(const GraphFiles&) = delete;
     GraphFiles& operator=(const GraphFiles&) = delete;

@@ -12,8 +12,10 @@
 #include "step_source.h"
 
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,10 +46,44 @@ constexpr std::string_view kUsage =
     "      --version        the version\n"
     "\n"
     "Exit status: 0 on success, 1 when a file could not be opened, read or\n"
-    "decoded, or a folder could not be read, 2 on a usage error.\n";
+    "decoded, or a folder could not be read, 2 on a usage error, 3 when the\n"
+    "output could not be written.\n";
 
+// The exit status of a run whose standard output could not be written.
+constexpr int kOutputFailed = 3;
+
+// Standard error carries the tool's messages; when it cannot be written there is nobody left to tell.
 void Write(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// Standard output failed (a full disk, a closed pipe where SIGPIPE is ignored): the run stops at once.
+// Thrown by the writes below and caught in Run and main; the owners of the threads then give up their
+// work as they go (the analyses under way are cancelled, pictures not begun are dropped).
+struct OutputFailed {
+    int Code;
+};
+
+[[noreturn]] void ThrowOutputFailed() {
+    throw OutputFailed{errno != 0 ? errno : EIO};
+}
+
+void WriteOut(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        ThrowOutputFailed();
+    }
+}
+
+void FlushOut() {
+    if (std::fflush(stdout) != 0) {
+        ThrowOutputFailed();
+    }
+}
+
+int ReportOutputFailed(const OutputFailed& failure) {
+    Write(stderr,
+          std::string("pelarion-cli: cannot write the output: ") + std::strerror(failure.Code) + "\n");
+    return kOutputFailed;
 }
 
 // A file's length for the progress line's MB/s (0 when it is gone); asked only while the line is shown.
@@ -119,7 +155,8 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
     std::unique_ptr<pelarion::cli::GraphFiles> graphs;
     if (!options.GraphFolder.empty()) {
         graphs = std::make_unique<pelarion::cli::GraphFiles>(pelarion::cli::GraphFiles::Settings{
-            options.GraphFolder, options.GraphWidth, options.GraphHeight, jobs, decimalSeparator,
+            options.GraphFolder, options.GraphWidth, options.GraphHeight,
+            pelarion::cli::DrawingThreads(jobs, options.GraphWidth, options.GraphHeight), decimalSeparator,
             // From the drawing threads: the progress line is left to the main thread, only erased here.
             [erase = progress != nullptr](std::string_view text) {
                 Write(stderr, (erase ? "\r\x1b[K" : "") + std::string(text) + "\n");
@@ -131,85 +168,90 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
     }
 #endif
 
-    if (options.Format == OutputFormat::Tsv) {
-        Write(stdout, pelarion::TsvHeader());
-    }
     bool failed = false;
-    pelarion::WalkStep step;
-    bool more = true;
-    for (;;) {
-        while (more && analysis.HasRoom()) {
-            more = source.Next(step);
-            if (more) {
-                analysis.Submit(std::move(step));
+    try {
+        if (options.Format == OutputFormat::Tsv) {
+            WriteOut(pelarion::TsvHeader());
+        }
+        pelarion::WalkStep step;
+        bool more = true;
+        for (;;) {
+            while (more && analysis.HasRoom()) {
+                more = source.Next(step);
+                if (more) {
+                    analysis.Submit(std::move(step));
+                }
             }
-        }
-        // Output goes out when the next result is not ready yet, not only when a buffer fills.
-        auto result = analysis.Take(std::chrono::milliseconds(0));
-        if (!result && analysis.InFlight() > 0) {
-            std::fflush(stdout);
-            result = analysis.Take(progress ? std::optional(std::chrono::milliseconds(100)) : std::nullopt);
-        }
-        if (progress) {
-            progress->SetTotal(counter->Files(), counter->Complete());
-        }
-        if (!result) {
-            if (analysis.InFlight() == 0) {
-                break;
+            // Output goes out when the next result is not ready yet, not only when a buffer fills.
+            auto result = analysis.Take(std::chrono::milliseconds(0));
+            if (!result && analysis.InFlight() > 0) {
+                FlushOut();
+                result =
+                    analysis.Take(progress ? std::optional(std::chrono::milliseconds(100)) : std::nullopt);
             }
             if (progress) {
+                progress->SetTotal(counter->Files(), counter->Complete());
+            }
+            if (!result) {
+                if (analysis.InFlight() == 0) {
+                    break;
+                }
+                if (progress) {
+                    progress->Tick(clock.ClockSeconds());
+                }
+                continue;
+            }
+            if (!result->Step.FolderError.empty()) {
+                clearProgress();
+                Write(stderr, "pelarion-cli: cannot read folder " + result->Step.Path + ": " +
+                                  result->Step.FolderError + "\n");
+                failed = true;
+                continue;
+            }
+            const pelarion::FileFigures& figures = result->Figures;
+            if (!figures.Diagnostics.empty()) {
+                clearProgress();
+                // Named, because a run over many files of one kind repeats the same notice for each.
+                for (const std::string& line : figures.Diagnostics) {
+                    Write(stderr, figures.Path + ": " + line + "\n");
+                }
+            }
+            if (outputOnTerminal) {
+                clearProgress();
+            }
+            switch (options.Format) {
+            case OutputFormat::Report:
+                WriteOut(figures.Report);
+                break;
+            case OutputFormat::Tsv:
+                WriteOut(pelarion::TsvRows(figures));
+                break;
+            case OutputFormat::Jsonl:
+                WriteOut(pelarion::JsonLine(figures));
+                break;
+            }
+            failed = failed || figures.Failed();
+#ifdef PELARION_CLI_GRAPHS
+            // Every file, so that one the report could not open or decode gets its line there too.
+            if (graphs) {
+                graphs->Add(figures.Path);
+            }
+#endif
+            if (progress) {
+                progress->FileDone(FileLength(figures.Path));
                 progress->Tick(clock.ClockSeconds());
             }
-            continue;
         }
-        if (!result->Step.FolderError.empty()) {
-            clearProgress();
-            Write(stderr, "pelarion-cli: cannot read folder " + result->Step.Path + ": " +
-                              result->Step.FolderError + "\n");
+#ifdef PELARION_CLI_GRAPHS
+        if (graphs && !graphs->Finish()) {
             failed = true;
-            continue;
-        }
-        const pelarion::FileFigures& figures = result->Figures;
-        if (!figures.Diagnostics.empty()) {
-            clearProgress();
-            for (const std::string& line : figures.Diagnostics) {
-                Write(stderr, line + "\n");
-            }
-        }
-        if (outputOnTerminal) {
-            clearProgress();
-        }
-        switch (options.Format) {
-        case OutputFormat::Report:
-            Write(stdout, figures.Report);
-            break;
-        case OutputFormat::Tsv:
-            Write(stdout, pelarion::TsvRows(figures));
-            break;
-        case OutputFormat::Jsonl:
-            Write(stdout, pelarion::JsonLine(figures));
-            break;
-        }
-        failed = failed || figures.Failed();
-#ifdef PELARION_CLI_GRAPHS
-        // A file the report could not read has no graphs either; its reason is in the report.
-        if (graphs && !figures.Failed()) {
-            graphs->Add(figures.Path);
         }
 #endif
-        if (progress) {
-            progress->FileDone(FileLength(figures.Path));
-            progress->Tick(clock.ClockSeconds());
-        }
-    }
-#ifdef PELARION_CLI_GRAPHS
-    if (graphs && !graphs->Finish()) {
-        failed = true;
-    }
-#endif
-    clearProgress();
-    if (std::fflush(stdout) != 0) {
-        return 1;
+        clearProgress();
+        FlushOut();
+    } catch (const OutputFailed& failure) {
+        clearProgress();
+        return ReportOutputFailed(failure);
     }
     return failed ? 1 : 0;
 }
@@ -222,19 +264,25 @@ int main(int argc, char** argv) {
     const std::string decimalSeparator = point != nullptr && *point != '\0' ? point : ".";
 
     const CliOptions options = pelarion::cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    switch (options.What) {
-    case CliOptions::Action::Help:
-        Write(stdout, kUsage);
-        return 0;
-    case CliOptions::Action::Version:
-        Write(stdout, "pelarion-cli 0.90\n");
-        return 0;
-    case CliOptions::Action::UsageError:
-        Write(stderr, "pelarion-cli: " + options.Error + "\n");
-        Write(stderr, kUsage);
-        return 2;
-    case CliOptions::Action::Run:
-        break;
+    try {
+        switch (options.What) {
+        case CliOptions::Action::Help:
+            WriteOut(kUsage);
+            FlushOut();
+            return 0;
+        case CliOptions::Action::Version:
+            WriteOut("pelarion-cli 0.90\n");
+            FlushOut();
+            return 0;
+        case CliOptions::Action::UsageError:
+            Write(stderr, "pelarion-cli: " + options.Error + "\n");
+            Write(stderr, kUsage);
+            return 2;
+        case CliOptions::Action::Run:
+            break;
+        }
+    } catch (const OutputFailed& failure) {
+        return ReportOutputFailed(failure);
     }
 #ifndef PELARION_CLI_GRAPHS
     if (!options.GraphFolder.empty()) {

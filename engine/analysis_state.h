@@ -8,6 +8,7 @@
 #include "sample_counter.h"
 #include "sample_format.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ struct AnalysisState {
     std::string DecimalSeparator = ".";
     // Free memory and clock; tests put their own here.
     const Platform* System = &Platform::Default();
+    // Set from any thread to stop the scan of the current file between blocks; a file stopped so is
+    // reported as read in part ("Operation canceled"), never as complete. None: never stopped.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 } // namespace pelarion

@@ -17,6 +17,7 @@ OrderedAnalysis::OrderedAnalysis(Options options)
 }
 
 OrderedAnalysis::~OrderedAnalysis() {
+    cancel_ = true;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -50,10 +51,24 @@ std::optional<OrderedResult> OrderedAnalysis::Take(std::optional<std::chrono::mi
     Slot& slot = slots_[taken_ % window_];
     std::unique_lock lock(mutex_);
     const auto done = [&] { return slot.Done; };
-    if (!timeout) {
-        resultReady_.wait(lock, done);
-    } else if (!resultReady_.wait_for(lock, *timeout, done)) {
-        return std::nullopt;
+    // Woken in batches at first (see Work); after a while, as soon as this result is done, so that a long
+    // file's result is handed on when it is ready.
+    const auto batched = std::chrono::milliseconds(10);
+    if (!resultReady_.wait_for(lock, timeout ? std::min(*timeout, batched) : batched, done)) {
+        if (timeout && *timeout <= batched) {
+            return std::nullopt;
+        }
+        awaited_ = taken_;
+        bool ready = true;
+        if (timeout) {
+            ready = resultReady_.wait_for(lock, *timeout - batched, done);
+        } else {
+            resultReady_.wait(lock, done);
+        }
+        awaited_.reset();
+        if (!ready) {
+            return std::nullopt;
+        }
     }
     OrderedResult result = std::move(slot.Result);
     slot = {};
@@ -81,6 +96,7 @@ std::optional<OrderedResult> OrderedAnalysis::Take(std::optional<std::chrono::mi
 
 void OrderedAnalysis::Work() {
     FileAnalyzer analyzer(options_.DecimalSeparator);
+    analyzer.State().Cancel = &cancel_;
     for (;;) {
         Task task;
         {
@@ -112,8 +128,9 @@ void OrderedAnalysis::Work() {
             slot.Done = true;
             ++waiting_;
             // Waking the taker for every file costs more than many a file's analysis: wake it when half the
-            // window is done, or when the threads are about to run out of files.
-            wake = tasks_.empty() || waiting_ * 2 >= window_;
+            // window is done, or when the threads are about to run out of files, or when it has long been
+            // waiting for this very result.
+            wake = tasks_.empty() || waiting_ * 2 >= window_ || awaited_ == task.Sequence;
         }
         if (wake) {
             resultReady_.notify_one();

@@ -3,6 +3,7 @@
 #include "file_figures.h"
 #include "folder_walk.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,7 +25,8 @@ struct OrderedResult {
 // Analyses files on several threads and hands the results back strictly in the order the files were
 // submitted. Each thread owns a FileAnalyzer (and so its own AnalysisState); at most Window results are
 // under way or waiting, so memory stays bounded however many files pass through. Submit and Take are
-// called from one thread, which is free to walk folders and write output between them.
+// called from one thread, which is free to walk folders and write output between them. Destroyed with
+// files under way, it cancels them (AnalysisState::Cancel) rather than wait for them.
 class OrderedAnalysis {
 public:
     struct Options {
@@ -72,6 +74,9 @@ private:
     std::deque<Task> tasks_;
     std::vector<Slot> slots_;
     bool stopping_ = false;
+    // The result Take waits for, once it has waited long enough to be woken as soon as that one is done.
+    std::optional<std::uint64_t> awaited_;
+    std::atomic<bool> cancel_{false};
     // Results done and not yet taken.
     std::uint64_t waiting_ = 0;
     // Touched by the submitting thread only.

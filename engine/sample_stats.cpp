@@ -7,6 +7,8 @@
 #include "sample_counter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -29,11 +31,16 @@ constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 // moves, rarely enough to cost nothing.
 constexpr std::uint64_t kReportBytes = std::uint64_t{16} << 20;
 
-// Tells the view now and then how far the scan of the current file has come.
+// Tells the view now and then how far the scan of the current file has come, and the scan whether it is
+// to stop (AnalysisState::Cancel).
 class ProgressReport {
 public:
-    ProgressReport(ResultView& view, RunProgress& progress, std::int64_t frames)
-        : view_(view), progress_(progress), frames_(frames) {}
+    ProgressReport(ResultView& view, RunProgress& progress, std::int64_t frames,
+                   const std::atomic<bool>* cancel = nullptr)
+        : view_(view), progress_(progress), frames_(frames), cancel_(cancel) {}
+
+    // Asked between blocks, from any of the scan's threads.
+    bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
 
     // Reports the frames done after the first block (so that a view which paints at most once a frame
     // shows the file's header early in a long scan) and then whenever enough bytes have been counted since
@@ -52,6 +59,7 @@ private:
     ResultView& view_;
     RunProgress& progress_;
     std::int64_t frames_;
+    const std::atomic<bool>* cancel_;
     std::int64_t reported_ = 0;
 };
 
@@ -68,6 +76,8 @@ struct ScanJob {
     // steps whatever the timing).
     ProgressReport* Progress;
     std::vector<std::int64_t>* Steps;
+    // Asked between slices by either thread.
+    const ProgressReport* Stop;
 };
 
 // The first slice of a count: one block, so that progress is reported early; then slices of the report size.
@@ -79,7 +89,7 @@ std::size_t SliceFrames(std::size_t frameBytes, bool first) {
 void RunScanJob(void* context) {
     const auto* job = static_cast<const ScanJob*>(context);
     const std::size_t frameBytes = job->Counter->FrameBytes();
-    for (std::size_t done = 0; done < job->Frames;) {
+    for (std::size_t done = 0; done < job->Frames && !job->Stop->Cancelled();) {
         const std::size_t count = std::min(SliceFrames(frameBytes, done == 0), job->Frames - done);
         job->Counter->Count(job->Data + done * frameBytes, count);
         done += count;
@@ -105,7 +115,8 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
         SampleCounter later(counter.Coding(), counter.Channels(), static_cast<std::int64_t>(split) + 1);
         std::vector<std::int64_t> steps;
         steps.reserve((frames - split) / SliceFrames(frameBytes, false) + 2);
-        ScanJob laterJob{&later, mapping.Data() + split * frameBytes, frames - split, nullptr, &steps};
+        const std::uint8_t* laterData = mapping.Data() + split * frameBytes;
+        ScanJob laterJob{&later, laterData, frames - split, nullptr, &steps, &progress};
         bool laterComplete = false;
         std::optional<std::thread> helper;
         try {
@@ -117,11 +128,14 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
             // No thread to be had: one thread counts it all.
         }
         if (helper) {
-            ScanJob job{&counter, mapping.Data(), split, &progress, nullptr};
+            ScanJob job{&counter, mapping.Data(), split, &progress, nullptr, &progress};
             const bool complete = RunGuarded(job.Data, split * frameBytes, RunScanJob, &job);
             helper->join();
             if (!complete || !laterComplete) {
                 return false;
+            }
+            if (progress.Cancelled()) {
+                return true; // the first half's count stands for what was counted; the file is not complete
             }
             counter.Merge(later);
             for (const std::int64_t step : steps) {
@@ -130,7 +144,7 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
             return true;
         }
     }
-    ScanJob job{&counter, mapping.Data(), frames, &progress, nullptr};
+    ScanJob job{&counter, mapping.Data(), frames, &progress, nullptr, &progress};
     return RunGuarded(job.Data, mapping.Size(), RunScanJob, &job);
 }
 
@@ -175,7 +189,7 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, 2 * blockFrames - 1)) *
                                     frameBytes);
     std::int64_t remaining = frames;
-    while (remaining > 0) {
+    while (remaining > 0 && !progress.Cancelled()) {
         const std::int64_t chunk = remaining >= 2 * blockFrames ? blockFrames : remaining;
         const std::size_t want = static_cast<std::size_t>(chunk) * frameBytes;
         const std::size_t got = file.Read(block.data(), want);
@@ -203,7 +217,7 @@ ScanResult ScanRaw(AnalysisState& state, ResultView& view, std::int64_t freeMemo
         std::min<std::uint64_t>(format.DataBytes, file.Length() - std::min(file.Length(), format.DataOffset));
     const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
     const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
-    ProgressReport progress(view, state.Progress, frames);
+    ProgressReport progress(view, state.Progress, frames, state.Cancel);
     if (bytesNeeded <= static_cast<double>(freeMemory)) {
         try {
             if (format.Coding == SampleCoding::Unsigned8) {
@@ -232,11 +246,11 @@ constexpr std::int64_t kParallelDecodedBytes = std::int64_t{4} << 20;
 // Decodes up to frames frames block by block into counter (through block, which holds kBlockBytes),
 // reporting progress to the view or, on the helper thread, into steps.
 void DecodeInto(SampleDecoder& decoder, std::int64_t frames, SampleCounter& counter,
-                std::vector<std::uint64_t>& block, ProgressReport* progress,
-                std::vector<std::int64_t>* steps) {
+                std::vector<std::uint64_t>& block, ProgressReport* progress, std::vector<std::int64_t>* steps,
+                const ProgressReport& stop) {
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / counter.FrameBytes());
     auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
-    while (counter.Frames() < frames) {
+    while (counter.Frames() < frames && !stop.Cancelled()) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(blockFrames), frames - counter.Frames()));
         const std::size_t got = decoder.Read(bytes, want);
@@ -287,12 +301,13 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
             2);
         std::optional<std::thread> helper;
         try {
-            helper.emplace([&] { DecodeInto(*second, frames - split, later, laterBlock, nullptr, &steps); });
+            helper.emplace(
+                [&] { DecodeInto(*second, frames - split, later, laterBlock, nullptr, &steps, progress); });
         } catch (const std::system_error&) {
             // No thread to be had: one decoder does it all.
         }
         if (helper) {
-            DecodeInto(decoder, split, counter, block, &progress, nullptr);
+            DecodeInto(decoder, split, counter, block, &progress, nullptr, progress);
             helper->join();
             // Where the first half stopped short, so would a decode from the start: the second half is left
             // out.
@@ -306,10 +321,10 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
             return counter.Result();
         }
     }
-    DecodeInto(decoder, frames, counter, block, &progress, nullptr);
+    DecodeInto(decoder, frames, counter, block, &progress, nullptr, progress);
     if (padFrames >= 0 && counter.Frames() == frames) {
         const SampleCounter atFact = counter;
-        DecodeInto(decoder, INT64_MAX, counter, block, &progress, nullptr);
+        DecodeInto(decoder, INT64_MAX, counter, block, &progress, nullptr, progress);
         if (counter.Frames() - frames <= padFrames) {
             return atFact.Result();
         }
@@ -334,7 +349,7 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
     if (format.Source == SampleSource::Raw && file.IsOpen()) {
         scan = ScanRaw(state, view, freeMemory);
     } else if (format.Source == SampleSource::Decoded) {
-        ProgressReport progress(view, state.Progress, state.FrameCount);
+        ProgressReport progress(view, state.Progress, state.FrameCount, state.Cancel);
         std::string laterError;
         const std::int64_t fact = format.DecodeFrames;
         scan =
@@ -349,6 +364,10 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
     }
     if (!file.Error().empty()) {
         outcome.ReadError = file.Error();
+    }
+    if (state.Cancel != nullptr && state.Cancel->load() && outcome.ReadError.empty()) {
+        // Stopped between blocks (or just after the last): the figures count only part of the samples.
+        outcome.ReadError = std::generic_category().message(ECANCELED);
     }
     format.Decoder.reset();
     file.Close();

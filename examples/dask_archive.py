@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Levels of every WAV file below ROOT, computed on a Dask cluster, into one TSV file.
 
-    dask_archive.py ROOT OUT.tsv [--scheduler ADDRESS] [--batch N] [--local-workers N]
+    dask_archive.py ROOT OUT.tsv [--scheduler ADDRESS] [--connect-timeout S] [--batch N] [--local-workers N]
 
 The rows are those of `pelarion-cli -r --format tsv ROOT`: the same columns, one row per channel, the files
 in the same order. The files are found here, in that order, and handed out in batches of --batch files; each
@@ -12,6 +12,9 @@ Without --scheduler a local cluster is started (--local-workers workers of one t
 core). With --scheduler (tcp://host:8786) the script joins an existing cluster, so the same script spreads an
 archive over many machines: every worker needs the module (`import pelarion`) and must reach the files under
 the same path as this machine, on a shared file system or object storage mounted alike on each worker.
+
+Exit status: 0 on success, 1 when a file or folder could not be read (as pelarion-cli), 2 on a usage error,
+3 when the scheduler cannot be reached (within --connect-timeout seconds, default 10).
 """
 import argparse
 import collections
@@ -31,9 +34,10 @@ def analyse_batch(paths):
 
 
 def batches(root, size, errors):
-    """The files below root in the report tool's order, in lists of at most size paths."""
+    """The files below root in the report tool's order, in lists of at most size paths. A root that is not a
+    folder is a file, as for `pelarion-cli -r`: its row says why it cannot be opened when it is missing."""
     batch = []
-    for path in pelarion.walk(root, onerror=errors.append):
+    for path in pelarion.walk(root, onerror=errors.append) if os.path.isdir(root) else [root]:
         batch.append(path)
         if len(batch) == size:
             yield batch
@@ -80,21 +84,30 @@ def run(client, root, out_path, batch_size, window):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     epilog=__doc__.split("\n\n")[-1].strip())
     parser.add_argument("root", help="the folder whose WAV files are analysed (every one below it)")
     parser.add_argument("out", help="the TSV file to write")
     parser.add_argument("--scheduler", metavar="ADDRESS", help="join this Dask scheduler instead of a local cluster")
+    parser.add_argument("--connect-timeout", metavar="S", type=float, default=10.0,
+                        help="seconds to wait for the scheduler (default: 10)")
     parser.add_argument("--batch", type=int, default=64, help="files per task (default: 64)")
     parser.add_argument("--local-workers", type=int, default=os.cpu_count() or 1,
                         help="workers of the local cluster (default: one per core)")
     args = parser.parse_args(argv)
     if args.batch < 1 or args.local_workers < 1:
         parser.error("--batch and --local-workers need at least 1")
+    if args.connect_timeout <= 0:
+        parser.error("--connect-timeout needs a number of seconds above 0")
     root = os.path.abspath(args.root)  # the report tool names files by their absolute paths
 
     start = time.perf_counter()
     if args.scheduler:
-        client = Client(args.scheduler)
+        try:
+            client = Client(args.scheduler, timeout=args.connect_timeout)
+        except (OSError, ValueError) as error:  # no answer in time, refused, or not an address
+            print(f"dask_archive.py: cannot reach the scheduler {args.scheduler}: {error}", file=sys.stderr)
+            return 3
         cluster = None
     else:
         # Threads, not processes: the module releases the GIL while it counts, and nothing is pickled.

@@ -7,14 +7,23 @@
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pythread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace py = pybind11;
 
@@ -33,6 +42,10 @@ py::object FsText(const std::string& path) {
 int ErrnoOf(const std::string& reason) {
     if (reason == "is a folder, not a file") {
         return EISDIR;
+    }
+    // A FIFO, a device or a socket: EINVAL, as copy_file_range(2) says of a file that is not a regular one.
+    if (reason == "not a regular file") {
+        return EINVAL;
     }
     for (int code = 1; code < 256; ++code) {
         if (std::generic_category().message(code) == reason) {
@@ -92,6 +105,77 @@ py::dict ToDict(const pelarion::FileFigures& f) {
     return file;
 }
 
+// How often a wait for the engine looks for signals: Ctrl-C is to arrive within about a fifth of a second.
+constexpr auto kSignalCheck = std::chrono::milliseconds(50);
+
+// Python's main thread, the only one that runs signal handlers (set when the module is imported).
+unsigned long mainThread = 0;
+
+// A file smaller than this is analysed on the calling thread: even in the slowest coding (GSM 6.10, about
+// 6 MB of file a second here) it takes less than a twentieth of a second, and a thread of its own would
+// cost most of a small file's time (a thread started and joined takes about 60 us here, a call of analyze
+// on a small file 15 us).
+constexpr std::int64_t kInterruptibleBytes = std::int64_t{256} << 10;
+
+bool WorthInterrupting(const std::string& path) {
+    if (PyThread_get_thread_ident() != mainThread) {
+        return false;
+    }
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kInterruptibleBytes;
+}
+
+// Analyses one file with the GIL released. A large one on the main thread goes to a thread of its own
+// while the calling thread looks for signals between waits: Python runs its signal handlers only on its
+// main thread, with the GIL held. When a handler raises (KeyboardInterrupt), the analysis is cancelled
+// and awaited (it stops at its next block) and the exception goes on.
+pelarion::FileFigures AnalyzeInterruptibly(const std::string& path) {
+    if (!WorthInterrupting(path)) {
+        const py::gil_scoped_release released;
+        return pelarion::FileAnalyzer().Analyze(path);
+    }
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    pelarion::FileFigures figures;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            pelarion::FileAnalyzer analyzer;
+            analyzer.State().Cancel = &cancel;
+            figures = analyzer.Analyze(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    for (;;) {
+        {
+            const py::gil_scoped_release released;
+            std::unique_lock lock(mutex);
+            if (finished.wait_for(lock, kSignalCheck, [&] { return done; })) {
+                break;
+            }
+        }
+        if (PyErr_CheckSignals() != 0) {
+            cancel = true;
+            {
+                const py::gil_scoped_release released;
+                worker.join();
+            }
+            throw py::error_already_set();
+        }
+    }
+    worker.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return figures;
+}
+
 unsigned JobsOf(const std::optional<unsigned>& jobs) {
     if (jobs && *jobs == 0) {
         throw py::value_error("jobs must be at least 1");
@@ -119,16 +203,29 @@ public:
             analysis_->Submit({FsPath(*paths_), {}});
             ++paths_;
         }
-        std::optional<pelarion::OrderedResult> result;
-        {
-            const py::gil_scoped_release released;
-            result = analysis_->Take();
+        // Each result as soon as it is ready, looking for signals (Ctrl-C) in between.
+        for (;;) {
+            std::optional<pelarion::OrderedResult> result;
+            {
+                const py::gil_scoped_release released;
+                result = analysis_->Take(kSignalCheck);
+            }
+            if (result) {
+                return std::move(result->Figures);
+            }
+            if (analysis_->InFlight() == 0) {
+                analysis_.reset();
+                throw py::stop_iteration();
+            }
+            if (PyErr_CheckSignals() != 0) {
+                // The files under way are cancelled as the analysis goes; the iteration is over.
+                {
+                    const py::gil_scoped_release released;
+                    analysis_.reset();
+                }
+                throw py::error_already_set();
+            }
         }
-        if (!result) {
-            analysis_.reset();
-            throw py::stop_iteration();
-        }
-        return std::move(result->Figures);
     }
 
 private:
@@ -174,16 +271,12 @@ PYBIND11_MODULE(pelarion, m) {
     m.doc() = "Levels of WAV files: the figures of Pelarion's report as data.";
     m.attr("__version__") = "0.90";
     m.attr("TSV_HEADER") = pelarion::TsvHeader();
+    mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
     m.def(
         "analyze",
         [](const py::object& path) {
-            const std::string name = FsPath(path);
-            pelarion::FileFigures figures;
-            {
-                const py::gil_scoped_release released;
-                figures = pelarion::FileAnalyzer().Analyze(name);
-            }
+            const pelarion::FileFigures figures = AnalyzeInterruptibly(FsPath(path));
             if (figures.State == pelarion::FileState::CannotOpen ||
                 figures.State == pelarion::FileState::ReadError) {
                 RaiseOsError(figures.Reason, figures.Path);

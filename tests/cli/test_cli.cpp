@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -66,7 +68,8 @@ TEST(Cli, TenSecondStereoFileGivesHeaderAndTable) {
                   "1\t0.00%\t0.000\t200.00%\t0.000\t0.00%\t0.30%\r\n"
                   "2\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%\r\n"
                   "Calculation time = T sec.\r\n\r\n");
-    EXPECT_EQ(r.err, "WAV-file has no PCM format ( 3  instead of 1)\n");
+    // Each notice names its file: a run over many files of one kind gives many of them.
+    EXPECT_EQ(r.err, path + ": WAV-file has no PCM format ( 3  instead of 1)\n");
 }
 
 TEST(Cli, ExitStatusAndUsage) {
@@ -93,6 +96,71 @@ TEST(Cli, ExitStatusAndUsage) {
             EXPECT_NE(r.err.find("Usage:"), std::string::npos);
         }
     }
+}
+
+// The same float file named count times: every file gives a notice on standard error, so the notices
+// show how far a run went.
+std::string FloatFiles(const pelarion::test::TempDir& dir, int count) {
+    pelarion::test::WavBuilder floats;
+    floats.FormatTag = 3;
+    floats.BitsPerSample = 32;
+    floats.Samples = {0, 0, 0x80, 0x3F, 0, 0, 0, 0xBF};
+    const std::string path = dir.Write("float.wav", floats.Bytes());
+    std::string files;
+    for (int i = 0; i < count; ++i) {
+        files += " '" + path + "'";
+    }
+    return files;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Output that cannot be written stops the run at once with the system's reason and a status of its own.
+TEST(Cli, AFailedWriteStopsTheRunWithItsReason) {
+    pelarion::test::TempDir dir;
+    const std::string files = FloatFiles(dir, 2000);
+    const std::string message = "pelarion-cli: cannot write the output: No space left on device\n";
+    for (const char* args : {"--help", "--version", "-j 2", "-j 1 --format tsv", "--format jsonl"}) {
+        SCOPED_TRACE(args);
+        // --help and --version answer at once, whatever follows.
+        const Result r = RunCli(std::string(args) + files + " >/dev/full", dir);
+        EXPECT_EQ(r.status, 3);
+        ASSERT_GE(r.err.size(), message.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
+        // At most the files of one output buffer and those under way were taken before the write failed.
+        EXPECT_LT(CountOf(r.err, "no PCM format"), 1000u);
+    }
+}
+
+// A reader that closes the pipe early (| head) ends the tool at once and quietly, as it ends cat: by
+// SIGPIPE, with nothing on standard error beyond the notices of the files taken until then.
+TEST(Cli, AClosedPipeEndsTheRunQuietly) {
+    pelarion::test::TempDir dir;
+    const std::string files = FloatFiles(dir, 2000);
+    const std::string err = (dir.Path() / "stderr.txt").string();
+    const std::string status = (dir.Path() / "status.txt").string();
+    // The tool inherits the disposition; a test runner that ignores SIGPIPE would turn it into EPIPE.
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    const int shell = std::system(("(" + std::string(PELARION_CLI) + files + " 2>'" + err + "'; echo $? >'" +
+                                   status + "') | head -c 100 >/dev/null")
+                                      .c_str());
+    std::signal(SIGPIPE, previous);
+    ASSERT_EQ(shell, 0);
+    std::ifstream statusFile(status);
+    int code = -1;
+    statusFile >> code;
+    EXPECT_EQ(code, 128 + SIGPIPE);
+    std::ifstream errFile(err);
+    std::stringstream text;
+    text << errFile.rdbuf();
+    EXPECT_EQ(text.str().find("pelarion-cli:"), std::string::npos) << text.str();
+    EXPECT_LT(CountOf(text.str(), "no PCM format"), 1000u);
 }
 
 TEST(Cli, RelativePathsAreReportedInFull) {
@@ -188,9 +256,8 @@ TEST(Cli, OutputIsTheSameForEveryJobCount) {
         SCOPED_TRACE(format);
         const Result one = RunCli("-j 1 --format " + std::string(format) + " " + files, archive.dir);
         EXPECT_EQ(one.status, 1); // gone.wav
-        EXPECT_EQ(
-            one.err,
-            "WAV-file has no PCM format ( 3  instead of 1)\nWAV-file has no PCM format ( 3  instead of 1)\n");
+        EXPECT_EQ(one.err, archive.root + "/float.wav: WAV-file has no PCM format ( 3  instead of 1)\n" +
+                               notice + ": WAV-file has no PCM format ( 3  instead of 1)\n");
         for (const char* jobs : {"2", "3", "16"}) {
             SCOPED_TRACE(jobs);
             const Result many =
@@ -289,7 +356,9 @@ TEST(Cli, GraphsBesideAnUnchangedReport) {
     }
     EXPECT_EQ(drawn.status, 1); // gone.wav
     EXPECT_EQ(WithoutTimes(drawn.out), WithoutTimes(plain.out));
-    EXPECT_EQ(drawn.err, plain.err);
+    // The file the report could not open gets a line of its own in the form of every file without graphs.
+    EXPECT_EQ(drawn.err, plain.err + "pelarion-cli: no graphs for " + (dir.Path() / "gone.wav").string() +
+                             ": Cannot open the file: No such file or directory\n");
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(out)) {
         written.push_back(entry.path().filename().string());
@@ -307,6 +376,19 @@ TEST(Cli, GraphsBesideAnUnchangedReport) {
     const Result nothing = RunCli("--graphs '" + out.string() + "' '" + none + "'", dir);
     EXPECT_EQ(nothing.status, 0);
     EXPECT_EQ(nothing.err, "pelarion-cli: no graphs for " + none + ": No samples\n");
+
+    // Nor do samples that nothing decodes: the line gives the report's reason.
+    pelarion::test::WavBuilder coded;
+    coded.FormatTag = 0x0161;
+    coded.Samples.assign(400, 0);
+    const std::string undecodable = dir.Write("coded.wav", coded.Bytes());
+    const Result notDecoded = RunCli("--graphs '" + out.string() + "' '" + undecodable + "'", dir);
+    EXPECT_EQ(notDecoded.status, 1);
+    ASSERT_EQ(Lines(notDecoded.err).size(), 2u) << notDecoded.err; // the format notice, then the line
+    EXPECT_EQ(Lines(notDecoded.err)[1].rfind(
+                  "pelarion-cli: no graphs for " + undecodable + ": The samples cannot be decoded: ", 0),
+              0u)
+        << notDecoded.err;
 
     // A folder that cannot be made stops the run before any file.
     const std::string blocker = dir.Write("blocker", {1});

@@ -31,6 +31,33 @@ TEST(CliOptions, Table) {
          {"a.wav", "b.wav"}},
         {"short_options", {"-r", "-j", "3", "d"}, Action::Run, true, 3, OutputFormat::Report, true, {"d"}},
         {"glued_jobs", {"-j12", "d"}, Action::Run, false, 12, OutputFormat::Report, true, {"d"}},
+        {"bundled_with_glued_value", {"-rj2", "d"}, Action::Run, true, 2, OutputFormat::Report, true, {"d"}},
+        {"bundled_value_following",
+         {"-rj", "2", "d"},
+         Action::Run,
+         true,
+         2,
+         OutputFormat::Report,
+         true,
+         {"d"}},
+        {"jobs_then_recursive",
+         {"-j", "2", "-r", "d"},
+         Action::Run,
+         true,
+         2,
+         OutputFormat::Report,
+         true,
+         {"d"}},
+        // As getopt: the rest of the argument after -j is its value, so "r" is not -r here.
+        {"letters_after_jobs_are_its_value",
+         {"-jr", "d"},
+         Action::UsageError,
+         false,
+         0,
+         OutputFormat::Report,
+         true,
+         {}},
+        {"bundled_unknown_letter", {"-rx", "d"}, Action::UsageError, true, 0, OutputFormat::Report, true, {}},
         {"long_options_with_equals",
          {"--recursive", "--jobs=2", "--format=tsv", "d"},
          Action::Run,
@@ -160,6 +187,9 @@ TEST(CliOptions, Graphs) {
         {"folder_at_default_size", {"--graphs", "out", "a.wav"}, true, "out", 1600, 800},
         {"folder_and_size", {"--graphs=out", "--graph-size", "320x200", "a.wav"}, true, "out", 320, 200},
         {"largest_size", {"--graph-size=16384x64", "a.wav"}, true, "", 16384, 64},
+        {"largest_area", {"--graph-size=8192x4096", "a.wav"}, true, "", 8192, 4096},
+        {"area_too_large", {"--graph-size", "16384x16384", "a.wav"}, false, "", 0, 0},
+        {"area_one_column_too_large", {"--graph-size", "8193x4096", "a.wav"}, false, "", 0, 0},
         {"folder_taken_from_the_files", {"--graphs", "a.wav"}, false, "", 0, 0}, // then no file is left
         {"empty_folder", {"--graphs=", "a.wav"}, false, "", 0, 0},
         {"size_too_small", {"--graph-size", "63x200", "a.wav"}, false, "", 0, 0},
@@ -177,6 +207,28 @@ TEST(CliOptions, Graphs) {
             EXPECT_EQ(options.GraphHeight, row.height);
         }
     }
+}
+
+TEST(CliOptions, DrawingThreadsKeepThePixelsDrawnAtOnceWithinTheBudget) {
+    const struct {
+        const char* name;
+        unsigned jobs;
+        int width;
+        int height;
+        unsigned threads;
+    } rows[] = {
+        {"default_size_one_per_job", 4, 1600, 800, 4},  {"largest_pictures_two_at_once", 4, 8192, 4096, 2},
+        {"largest_pictures_one_job", 1, 8192, 4096, 1}, {"half_the_largest", 8, 4096, 4096, 4},
+        {"small_pictures_many_jobs", 256, 64, 64, 256},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DrawingThreads(row.jobs, row.width, row.height), row.threads);
+        EXPECT_LE(static_cast<long long>(row.threads) * row.width * row.height, kMostPixelsDrawnAtOnce);
+    }
+    const CliOptions refused = ParseOptions({"--graph-size", "16384x16384", "a.wav"});
+    EXPECT_EQ(refused.Error, "--graph-size 16384x16384 is too large: at most 33554432 pixels a picture "
+                             "(8192x4096, say)");
 }
 
 TEST(CliOptions, CoreCountIsAtLeastOne) {

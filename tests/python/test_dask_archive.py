@@ -1,7 +1,9 @@
 """The Dask example on clusters of two workers on this machine: its TSV is the report tool's."""
 import os
+import socket
 import subprocess
 import sys
+import time
 
 import pytest
 from dask.distributed import LocalCluster
@@ -48,3 +50,24 @@ def test_an_empty_folder_gives_the_header_alone(tmp_path):
     run = run_example(str(tmp_path / "none"), out, "--local-workers", "2")
     assert run.returncode == 0, run.stderr
     assert out.read_text(encoding="utf-8") == cli_tsv("-r", str(tmp_path / "none"))
+
+
+def test_a_missing_root_gives_the_report_tools_row(tmp_path):
+    missing = str(tmp_path / "no such folder")
+    out = tmp_path / "levels.tsv"
+    run = run_example(missing, out, "--local-workers", "1")
+    assert run.returncode == 1, run.stderr
+    assert out.read_text(encoding="utf-8") == cli_tsv("-r", missing)
+    assert "cannot open: No such file or directory" in out.read_text(encoding="utf-8")
+
+
+def test_a_scheduler_that_cannot_be_reached_gives_one_line_and_status_3(tmp_path):
+    with socket.socket() as sock:  # a port that nothing listens on once it is closed
+        sock.bind(("127.0.0.1", 0))
+        address = "tcp://127.0.0.1:%d" % sock.getsockname()[1]
+    start = time.monotonic()
+    run = run_example(str(tmp_path), tmp_path / "levels.tsv", "--scheduler", address, "--connect-timeout", "1")
+    assert run.returncode == 3
+    assert run.stderr.startswith("dask_archive.py: cannot reach the scheduler %s: " % address), run.stderr
+    assert run.stderr.count("\n") == 1, run.stderr
+    assert time.monotonic() - start < 30  # the default connect timeout alone was 30 s

@@ -4,7 +4,10 @@ import itertools
 import math
 import os
 import pathlib
+import signal
 import struct
+import subprocess
+import sys
 import threading
 import time
 
@@ -182,3 +185,80 @@ def test_the_gil_is_released_while_a_file_is_counted(tmp_path):
     assert result["frames"] == 320 * blocks
     middle = (start + 0.3 * (end - start), end - 0.3 * (end - start))
     assert any(middle[0] < t < middle[1] for t in beats), f"no beat within {end - start:.3f} s of counting"
+
+
+@pytest.mark.parametrize("kind", ["fifo", "device", "folder"])
+def test_special_files_raise_oserror_with_an_errno(tmp_path, kind):
+    if kind == "fifo":
+        path = str(tmp_path / "pipe.wav")
+        os.mkfifo(path)
+    else:
+        path = "/dev/null" if kind == "device" else str(tmp_path)
+    with pytest.raises(OSError) as raised:
+        pelarion.analyze(path)
+    # A folder is IsADirectoryError; a FIFO or a device, which nothing here reads, EINVAL.
+    assert raised.value.errno == (errno.EISDIR if kind == "folder" else errno.EINVAL)
+    assert raised.value.filename == path
+
+
+def sparse_wav(path, size):
+    """A 16-bit stereo WAV file of size bytes whose samples are a hole: they cost no disk and read as
+    silence, and the data length 0xFFFFFFFF says they run to the end of the file."""
+    fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+    header = b"RIFF" + struct.pack("<I", 0xFFFFFFFF) + b"WAVEfmt " + struct.pack("<I", len(fmt)) + fmt
+    with open(path, "wb") as f:
+        f.write(header + b"data" + struct.pack("<I", 0xFFFFFFFF))
+        f.truncate(size)
+    return str(path)
+
+
+INTERRUPTED = """
+import signal, sys, pelarion
+signal.signal(signal.SIGINT, signal.default_int_handler)  # a child started in the background ignores it
+path, call = sys.argv[1], sys.argv[2]
+print("started", flush=True)
+try:
+    if call == "analyze":
+        pelarion.analyze(path)
+    else:
+        for result in pelarion.analyze_many([path] * 8, jobs=2):
+            print(result["status"], flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+"""
+
+
+@pytest.mark.parametrize("call", ["analyze", "analyze_many"])
+def test_ctrl_c_interrupts_the_analysis_of_a_large_file(tmp_path, call):
+    # 1 TiB of samples takes minutes to count (several GB/s); Ctrl-C must end it within a fifth of a second,
+    # bounded generously here.
+    path = sparse_wav(tmp_path / "huge.wav", 1 << 40)
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, path, call], stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ, PYTHONPATH=os.path.dirname(pelarion.__file__)))
+    try:
+        assert child.stdout.readline() == "started\n"
+        time.sleep(0.5)
+        assert child.poll() is None, "the analysis ended before it was interrupted"
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=5)
+    finally:
+        child.kill()
+        child.wait()
+    assert out == "interrupted\n"
+    assert child.returncode == 0
+
+
+def test_analyze_many_hands_on_each_result_when_it_is_ready(tmp_path):
+    # Files that take some tens of milliseconds each (GSM 6.10 decodes slowly), one at a time: the first
+    # result comes long before the sixteenth, not with it.
+    blocks = 3000  # of 65 bytes, 320 samples each
+    fmt = struct.pack("<HHIIHHHH", 0x31, 1, 8000, 1625, 65, 0, 2, 320)
+    data = os.urandom(65 * blocks)
+    body = b"WAVEfmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    path = write(str(tmp_path / "gsm.wav"), b"RIFF" + struct.pack("<I", len(body)) + body)
+    start = time.perf_counter()
+    arrivals = []
+    for result in itertools.islice(pelarion.analyze_many([path] * 40, jobs=1), 16):
+        assert result["status"] == "ok"
+        arrivals.append(time.perf_counter() - start)
+    assert arrivals[0] < arrivals[15] / 4, arrivals

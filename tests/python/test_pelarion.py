@@ -107,6 +107,35 @@ def test_samples_that_cannot_be_decoded_are_a_status_not_an_error(tmp_path):
     assert result["channel_count"] == 2
 
 
+GOOD = wav_bytes(pcm16([1, -2, 3, -4] * 10))  # 20 stereo frames
+
+
+@pytest.mark.parametrize(
+    "name, data, status, has_channels",
+    [
+        ("ok", GOOD, "ok", True),
+        ("empty", b"", "empty file", False),
+        ("text", b"Dear diary, no data today.\n", "not a WAV file", False),
+        ("header_cut", GOOD[:30], "header cut short", False),
+        ("no_data", wav_bytes(data=False), "no data chunk", False),
+        ("data_cut", GOOD[: 44 + 13 * 4 + 2], "data cut short: 13 of 20 frames", True),
+    ],
+)
+def test_damaged_files_have_a_status_of_their_own(tmp_path, name, data, status, has_channels):
+    result = pelarion.analyze(write(str(tmp_path / (name + ".wav")), data))
+    assert result["status"] == status
+    assert bool(result["channels"]) == has_channels
+    assert rows_by_path(cli_tsv(str(tmp_path / (name + ".wav"))))  # the same file, one row at least
+
+
+def test_header_fields_are_unsigned(tmp_path):
+    data = bytearray(wav_bytes(pcm16([0, 16384]), channels=1))
+    data[24:28] = struct.pack("<I", 4000000000)  # beyond a signed 32-bit rate
+    result = pelarion.analyze(write(str(tmp_path / "fast.wav"), bytes(data)))
+    assert result["sample_rate"] == 4000000000
+    assert result["channels"][0]["max_seconds"] == 2 / 4000000000
+
+
 def test_paths_as_str_bytes_pathlike_and_names_that_are_not_utf8(tmp_path):
     raw = os.path.join(os.fsencode(str(tmp_path)), b"take\xff.wav")
     with open(raw, "wb") as f:

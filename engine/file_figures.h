@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis_state.h"
+#include "channel_figures.h"
 #include "result_view.h"
 
 #include <cstdint>
@@ -9,19 +10,6 @@
 #include <vector>
 
 namespace pelarion {
-
-// One line of a file's table: levels as fractions of full scale (1.0 is 100 %), times in seconds; the
-// unrounded values the report rounds.
-struct ChannelFigures {
-    double Min = 0.0;
-    double MinSeconds = 0.0;
-    double Max = 0.0;
-    double MaxSeconds = 0.0;
-    double Average = 0.0;
-    double Rms = 0.0;
-    // Floating-point samples that are NaN or infinite, left out of the figures above.
-    std::int64_t NonFinite = 0;
-};
 
 enum class FileState {
     Ok,          // the figures count every sample the file holds

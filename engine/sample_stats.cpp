@@ -1,6 +1,7 @@
 #include "sample_stats.h"
 
 #include "analysis_state.h"
+#include "channel_figures.h"
 #include "file_mapping.h"
 #include "report_format.h"
 #include "result_view.h"
@@ -35,7 +36,7 @@ constexpr std::uint64_t kReportBytes = std::uint64_t{16} << 20;
 // to stop (AnalysisState::Cancel).
 class ProgressReport {
 public:
-    ProgressReport(ResultView& view, RunProgress& progress, std::int64_t frames,
+    ProgressReport(ResultView* view, RunProgress* progress, std::int64_t frames,
                    const std::atomic<bool>* cancel = nullptr)
         : view_(view), progress_(progress), frames_(frames), cancel_(cancel) {}
 
@@ -46,18 +47,18 @@ public:
     // shows the file's header early in a long scan) and then whenever enough bytes have been counted since
     // the last report.
     void Counted(std::int64_t done, std::size_t frameBytes) {
-        if (frames_ <= 0 || done <= 0 ||
+        if (view_ == nullptr || progress_ == nullptr || frames_ <= 0 || done <= 0 ||
             (reported_ > 0 && static_cast<std::uint64_t>(done - reported_) * frameBytes < kReportBytes)) {
             return;
         }
         reported_ = done;
-        progress_.FileDone = std::min(1.0, static_cast<double>(done) / static_cast<double>(frames_));
-        view_.ShowProgress(progress_);
+        progress_->FileDone = std::min(1.0, static_cast<double>(done) / static_cast<double>(frames_));
+        view_->ShowProgress(*progress_);
     }
 
 private:
-    ResultView& view_;
-    RunProgress& progress_;
+    ResultView* view_;
+    RunProgress* progress_;
     std::int64_t frames_;
     const std::atomic<bool>* cancel_;
     std::int64_t reported_ = 0;
@@ -204,9 +205,7 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
 
 // Integer PCM and IEEE float, straight from the file: in one piece when the free memory holds the sample
 // data (the whole-file buffers keep 8-bit and 16-bit samples), else block by block.
-ScanResult ScanRaw(AnalysisState& state, ResultView& view, std::int64_t freeMemory) {
-    const SampleFormat& format = state.Format;
-    DataFile& file = state.DataFile;
+ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext& context) {
     SampleCounter counter(format.Coding, format.Channels);
     if (file.Position() != format.DataOffset) {
         file.Seek(format.DataOffset);
@@ -217,17 +216,17 @@ ScanResult ScanRaw(AnalysisState& state, ResultView& view, std::int64_t freeMemo
         std::min<std::uint64_t>(format.DataBytes, file.Length() - std::min(file.Length(), format.DataOffset));
     const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
     const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
-    ProgressReport progress(view, state.Progress, frames, state.Cancel);
-    if (bytesNeeded <= static_cast<double>(freeMemory)) {
+    ProgressReport progress(context.View, context.Progress, frames, context.Cancel);
+    if (bytesNeeded <= static_cast<double>(context.FreeMemory)) {
         try {
-            if (format.Coding == SampleCoding::Unsigned8) {
-                WholeFileScan(file, state.WholeSamples8, frames, counter, progress, state.ReadBelow);
-            } else if (format.Coding == SampleCoding::Signed16) {
-                WholeFileScan(file, state.WholeSamples16, frames, counter, progress, state.ReadBelow);
+            if (format.Coding == SampleCoding::Unsigned8 && context.WholeSamples8 != nullptr) {
+                WholeFileScan(file, *context.WholeSamples8, frames, counter, progress, context.ReadBelow);
+            } else if (format.Coding == SampleCoding::Signed16 && context.WholeSamples16 != nullptr) {
+                WholeFileScan(file, *context.WholeSamples16, frames, counter, progress, context.ReadBelow);
             } else {
                 // Wider samples are not kept: their buffer goes with the scan.
                 SampleBuffer<std::uint8_t> samples;
-                WholeFileScan(file, samples, frames, counter, progress, state.ReadBelow);
+                WholeFileScan(file, samples, frames, counter, progress, context.ReadBelow);
             }
             return counter.Result();
         } catch (const std::bad_alloc&) {
@@ -335,87 +334,112 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
 
 } // namespace
 
-void AnalyzeSamples(AnalysisState& state, ResultView& view) {
-    FileOutcome& outcome = state.Outcome;
-    if (!outcome.OpenError.empty()) {
-        return; // the file could not be opened; its report is complete
-    }
-    const double start = state.System->ClockSeconds();
-    const std::int64_t freeMemory = state.System->FreePhysicalMemory();
-    DataFile& file = state.DataFile;
-    SampleFormat& format = state.Format;
-
-    ScanResult scan;
+SampleScan ScanSamples(DataFile& file, SampleFormat& format, const ScanContext& context) {
+    SampleScan scan;
     if (format.Source == SampleSource::Raw && file.IsOpen()) {
-        scan = ScanRaw(state, view, freeMemory);
+        scan.Levels = ScanRaw(file, format, context);
     } else if (format.Source == SampleSource::Decoded) {
-        ProgressReport progress(view, state.Progress, state.FrameCount, state.Cancel);
+        ProgressReport progress(context.View, context.Progress, context.DecodedFrames, context.Cancel);
         std::string laterError;
         const std::int64_t fact = format.DecodeFrames;
-        scan =
+        scan.Levels =
             ScanDecoded(file, *format.Decoder, format.DecodeFrames, format.PadFrames, progress, laterError);
         if (format.DecodeFrames != fact) {
-            view.PrintDiagnostic(FactChunkNotice(fact, format.DecodeFrames));
-            state.FrameCount = format.DecodeFrames;
+            scan.Notices.push_back(FactChunkNotice(fact, format.DecodeFrames));
+            scan.Frames = format.DecodeFrames;
         }
-        if (outcome.ReadError.empty() && file.Error().empty()) {
-            outcome.ReadError = !format.Decoder->Error().empty() ? format.Decoder->Error() : laterError;
+        if (file.Error().empty()) {
+            scan.ReadError = !format.Decoder->Error().empty() ? format.Decoder->Error() : laterError;
         }
     }
     if (!file.Error().empty()) {
-        outcome.ReadError = file.Error();
+        scan.ReadError = file.Error();
     }
-    if (state.Cancel != nullptr && state.Cancel->load() && outcome.ReadError.empty()) {
+    if (context.Cancel != nullptr && context.Cancel->load() && scan.ReadError.empty()) {
         // Stopped between blocks (or just after the last): the figures count only part of the samples.
-        outcome.ReadError = std::generic_category().message(ECANCELED);
+        scan.ReadError = std::generic_category().message(ECANCELED);
     }
-    format.Decoder.reset();
-    file.Close();
-
-    if (format.Source == SampleSource::Undecodable) {
-        // No levels from coded bytes: the report says so and ends.
-        state.ResultText += "The samples cannot be decoded: " + outcome.DecodeError + state.CrLf + state.CrLf;
-        view.ShowResult();
-        return;
-    }
-    if (!outcome.ReadError.empty()) {
-        state.ResultText += "The file could not be read completely: " + outcome.ReadError + state.CrLf;
-    }
-    // A line per channel where samples were counted; else the one or two lines of zeros of a file
-    // without samples, whatever its header claims.
-    if (scan.Frames == 0) {
-        scan.Channels.assign(state.Channels == 2 ? 2 : 1, ChannelLevels{});
-    }
-    state.Levels = scan;
-    const auto seconds = static_cast<float>(state.System->ClockSeconds() - start);
-    AppendStatistics(state, view, scan, seconds);
+    return scan;
 }
 
-void AppendStatistics(AnalysisState& state, ResultView& view, const ScanResult& scan, float seconds) {
-    const std::string& sep = state.DecimalSeparator;
-    const std::string& crlf = state.CrLf;
-    const double rate = state.StoredSampleRate;
-    // Times without a divisor (no sample rate) are shown as zero.
-    const auto time = [&](std::int64_t frame) {
-        return FormatNumber(rate > 0 ? static_cast<double>(frame) / rate : 0.0, "0.000", sep);
-    };
-    const auto level = [&](double value) { return FormatNumber(value / scan.FullScale, "0.00%", sep); };
-
-    std::string lines = "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms" + crlf;
+std::string SamplesText(const SamplesReport& report, const std::string& decimalSeparator,
+                        const std::string& crlf) {
+    if (!report.DecodeError.empty()) {
+        // No levels from coded bytes: the report says so and ends.
+        return "The samples cannot be decoded: " + report.DecodeError + crlf + crlf;
+    }
+    std::string lines;
+    if (!report.ReadError.empty()) {
+        lines += "The file could not be read completely: " + report.ReadError + crlf;
+    }
+    const std::string& sep = decimalSeparator;
+    const auto time = [&](double seconds) { return FormatNumber(seconds, "0.000", sep); };
+    const auto level = [&](double fraction) { return FormatNumber(fraction, "0.00%", sep); };
+    lines += "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms" + crlf;
     std::string leftOut;
-    for (std::size_t c = 0; c < scan.Channels.size(); ++c) {
-        const ChannelLevels& s = scan.Channels[c];
+    for (std::size_t c = 0; c < report.Channels.size(); ++c) {
+        const ChannelFigures& s = report.Channels[c];
         const std::string channel = IntText(static_cast<std::int64_t>(c + 1));
-        lines += channel + '\t' + level(s.MinValue) + '\t' + time(s.MinFrame) + '\t' + level(s.MaxValue) +
-                 '\t' + time(s.MaxFrame) + '\t' + level(s.Average) + '\t' + level(s.Rms) + crlf;
+        lines += channel + '\t' + level(s.Min) + '\t' + time(s.MinSeconds) + '\t' + level(s.Max) + '\t' +
+                 time(s.MaxSeconds) + '\t' + level(s.Average) + '\t' + level(s.Rms) + crlf;
         if (s.NonFinite > 0) {
             leftOut += "Channel " + channel + ": " + IntText(s.NonFinite) +
                        " samples NaN or infinite, left out" + crlf;
         }
     }
     lines += leftOut;
-    lines += "Calculation time = " + FormatNumber(seconds, "0.00", sep) + " sec." + crlf + crlf;
-    state.ResultText += lines;
+    lines += "Calculation time = " + FormatNumber(report.Seconds, "0.00", sep) + " sec." + crlf + crlf;
+    return lines;
+}
+
+void AnalyzeSamples(AnalysisState& state, ResultView& view) {
+    FileOutcome& outcome = state.Outcome;
+    if (!outcome.OpenError.empty()) {
+        return; // the file could not be opened; its report is complete
+    }
+    const double start = state.System->ClockSeconds();
+    DataFile& file = state.DataFile;
+    SampleFormat& format = state.Format;
+    ScanContext context;
+    context.WholeSamples8 = &state.WholeSamples8;
+    context.WholeSamples16 = &state.WholeSamples16;
+    context.ReadBelow = state.ReadBelow;
+    context.FreeMemory = state.System->FreePhysicalMemory();
+    context.View = &view;
+    context.Progress = &state.Progress;
+    context.Cancel = state.Cancel;
+    context.DecodedFrames = state.FrameCount;
+    SampleScan sampleScan = ScanSamples(file, format, context);
+    for (const std::string& notice : sampleScan.Notices) {
+        view.PrintDiagnostic(notice);
+    }
+    if (sampleScan.Frames >= 0) {
+        state.FrameCount = sampleScan.Frames;
+    }
+    if (outcome.ReadError.empty()) {
+        outcome.ReadError = sampleScan.ReadError;
+    }
+    format.Decoder.reset();
+    file.Close();
+
+    SamplesReport report;
+    if (format.Source == SampleSource::Undecodable) {
+        report.DecodeError = outcome.DecodeError;
+        state.ResultText += SamplesText(report, state.DecimalSeparator, state.CrLf);
+        view.ShowResult();
+        return;
+    }
+    ScanResult& scan = sampleScan.Levels;
+    // A line per channel where samples were counted; else the one or two lines of zeros of a file
+    // without samples, whatever its header claims.
+    if (scan.Frames == 0) {
+        scan.Channels.assign(state.Channels == 2 ? 2 : 1, ChannelLevels{});
+    }
+    state.Levels = scan;
+    report.ReadError = outcome.ReadError;
+    report.Channels = FiguresOf(scan, state.StoredSampleRate);
+    report.Seconds = static_cast<float>(state.System->ClockSeconds() - start);
+    state.ResultText += SamplesText(report, state.DecimalSeparator, state.CrLf);
     view.ShowResult();
 }
 

@@ -677,7 +677,7 @@ TEST(SampleCounter, MergedCountersGiveTheFiguresOfOne) {
     }
 }
 
-TEST(AppendStatistics, CalculationTimeAndDecimalSeparator) {
+TEST(SamplesText, CalculationTimeAndDecimalSeparator) {
     Analyzer a;
     a.platform.Step = 1.5;
     a.state.DecimalSeparator = ",";

@@ -9,6 +9,7 @@
 #include "ordered_analysis.h"
 #include "platform.h"
 #include "progress_line.h"
+#include "report_text.h"
 #include "step_source.h"
 
 #include <atomic>
@@ -131,6 +132,8 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
     pelarion::OrderedAnalysis analysis(
         {jobs, std::size_t{32} * jobs, decimalSeparator, options.Format == OutputFormat::Report});
     pelarion::cli::StepSource source(options.Paths, options.Recursive);
+    // The report text of the files in their order, as one run over them all shows it.
+    pelarion::ReportSequence reports(decimalSeparator);
 
     const pelarion::Platform& clock = pelarion::Platform::Default();
     std::unique_ptr<FileCounter> counter;
@@ -221,7 +224,7 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
             }
             switch (options.Format) {
             case OutputFormat::Report:
-                WriteOut(figures.Report);
+                WriteOut(reports.Next(figures));
                 break;
             case OutputFormat::Tsv:
                 WriteOut(pelarion::TsvRows(figures));

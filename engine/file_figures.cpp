@@ -1,97 +1,130 @@
 #include "file_figures.h"
 
-#include "analysis_run.h"
+#include "data_file.h"
+#include "report_text.h"
+#include "sample_format.h"
+#include "sample_stats.h"
+#include "wav_format.h"
 
+#include <exception>
 #include <utility>
 
 namespace pelarion {
 
-FileAnalyzer::FileAnalyzer(std::string decimalSeparator) {
-    state_.DecimalSeparator = std::move(decimalSeparator);
-    state_.ReadBelow = std::size_t{1} << 20;
+FileAnalyzer::FileAnalyzer(AnalysisOptions options) : options_(std::move(options)) {}
+
+FileFigures FileAnalyzer::Analyze(const std::string& path) {
+    try {
+        return AnalyzeFile(path);
+    } catch (const std::exception& failure) {
+        // Whatever went wrong with one file, the next is analysed as if nothing had happened.
+        FileFigures figures;
+        figures.Path = path;
+        figures.State = FileState::Failed;
+        figures.Reason = failure.what();
+        if (options_.WithReport) {
+            figures.ReportHead = FailureText(path, figures.Reason, "\r\n");
+        }
+        return figures;
+    }
 }
 
-FileFigures FileAnalyzer::Analyze(const std::string& path, std::int64_t channelsBefore) {
-    // Format facts are only overwritten when a header is read: start each file from known values, so that
-    // its figures never depend on which file this analyzer saw before.
-    state_.Channels = static_cast<std::int16_t>(channelsBefore);
-    state_.SampleRate = 0;
-    state_.BitsPerSample = 0;
-    state_.FrameCount = 0;
-    state_.StoredChannels = static_cast<std::uint16_t>(channelsBefore);
-    state_.StoredSampleRate = 0;
-    state_.StoredBits = 0;
-    state_.SelectedFiles.assign(1, path);
-    state_.LastFileIndex = 0;
-    view_.Lines.clear();
-    RunAnalysis(state_, view_);
-
+FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
     FileFigures figures;
     figures.Path = path;
-    const FileOutcome& outcome = state_.Outcome;
-    if (!outcome.OpenError.empty()) {
+    const std::string crlf = "\r\n";
+    DataFile file;
+    std::string error;
+    if (!file.Open(path, error)) {
         figures.State = FileState::CannotOpen;
-        figures.Reason = outcome.OpenError;
-    } else if (!outcome.Failure.empty()) {
-        figures.State = FileState::Failed;
-        figures.Reason = outcome.Failure;
-    } else if (!outcome.DecodeError.empty()) {
-        figures.State = FileState::Undecodable;
-        figures.Reason = outcome.DecodeError;
-    } else if (!outcome.ReadError.empty()) {
-        figures.State = FileState::ReadError;
-        figures.Reason = outcome.ReadError;
-    } else {
-        switch (outcome.Damage) {
-        case FileDamage::None:
-            break;
-        case FileDamage::Empty:
-            figures.State = FileState::Empty;
-            break;
-        case FileDamage::NotWav:
-            figures.State = FileState::NotWav;
-            break;
-        case FileDamage::HeaderCut:
-            figures.State = FileState::HeaderCut;
-            break;
-        case FileDamage::NoData:
-            figures.State = FileState::NoData;
-            break;
-        case FileDamage::DataCut:
-            figures.State = FileState::DataCut;
-            break;
+        figures.Reason = error;
+        if (options_.WithReport) {
+            figures.ReportHead = OpenErrorText(path, error, crlf);
         }
+        return figures;
     }
-    figures.CountedFrames = state_.Levels.Frames;
-    figures.AnnouncedFrames = outcome.AnnouncedFrames;
-    figures.HeaderRead = state_.HeaderRead;
-    if (figures.HeaderRead) {
-        figures.ChannelCount = state_.StoredChannels;
-        figures.SampleRate = state_.StoredSampleRate;
-        figures.Bits = state_.StoredBits;
-        figures.Frames = state_.FrameCount;
+    const std::uint64_t length = file.Length();
+    if (length == 0) {
+        figures.State = FileState::Empty;
+        figures.Channels.assign(1, ChannelFigures{});
+        if (options_.WithReport) {
+            figures.ReportHead = HeaderText(path, length, nullptr, options_.DecimalSeparator, crlf);
+        }
+        return figures;
     }
 
-    // The same arithmetic as the report's table, so that rounding these values gives its figures.
-    const ScanResult& scan = state_.Levels;
-    const double rate = state_.StoredSampleRate;
-    const auto seconds = [&](std::int64_t frame) {
-        return rate > 0 ? static_cast<double>(frame) / rate : 0.0;
-    };
-    for (const ChannelLevels& levels : scan.Channels) {
-        figures.Channels.push_back({levels.MinValue / scan.FullScale, seconds(levels.MinFrame),
-                                    levels.MaxValue / scan.FullScale, seconds(levels.MaxFrame),
-                                    levels.Average / scan.FullScale, levels.Rms / scan.FullScale,
-                                    levels.NonFinite});
+    WavFormat format = ReadWavFormat(file);
+    SampleFormat samples = OpenSamples(file, format);
+    for (const WavNote& note : format.Notes) {
+        if (note.Kind == WavNoteKind::Notice) {
+            figures.Diagnostics.push_back(note.Text);
+        }
     }
-    if (figures.State == FileState::Failed) {
-        figures.Channels.clear(); // whatever was counted, the report shows no table
+    figures.HeaderRead = true;
+    figures.ChannelCount = format.StoredChannels();
+    figures.SampleRate = format.StoredSampleRate();
+    figures.Bits = format.StoredBits();
+    figures.Frames = format.DataFound ? format.Frames : 0;
+    figures.AnnouncedFrames = format.AnnouncedFrames;
+    if (options_.WithReport) {
+        figures.ReportHead = HeaderText(path, length, &format, options_.DecimalSeparator, crlf);
     }
-    figures.Report = std::move(state_.ResultText);
-    state_.ResultText.clear();
-    figures.Diagnostics = std::move(view_.Lines);
-    view_.Lines.clear();
+
+    const double start = options_.System->ClockSeconds();
+    ScanContext context;
+    context.WholeSamples8 = &wholeSamples8_;
+    context.WholeSamples16 = &wholeSamples16_;
+    context.ReadBelow = options_.ReadBelow;
+    context.FreeMemory = options_.System->FreePhysicalMemory();
+    context.Cancel = options_.Cancel;
+    context.DecodedFrames = format.Frames;
+    SampleScan scan = ScanSamples(file, samples, context);
+    samples.Decoder.reset();
+    file.Close();
+    figures.Diagnostics.insert(figures.Diagnostics.end(), scan.Notices.begin(), scan.Notices.end());
+    if (scan.Frames >= 0) {
+        figures.Frames = scan.Frames;
+    }
+
+    if (format.Samples == SampleKind::Undecodable) {
+        figures.State = FileState::Undecodable;
+        figures.Reason = format.UndecodableReason;
+    } else if (!scan.ReadError.empty()) {
+        figures.State = FileState::ReadError;
+        figures.Reason = scan.ReadError;
+    } else {
+        figures.State = StateOf(format.Damage);
+    }
+    if (figures.State != FileState::Undecodable) {
+        ScanResult& levels = scan.Levels;
+        // A line per channel where samples were counted; else the one or two lines of zeros of a file
+        // without samples, whatever its header claims.
+        if (levels.Frames == 0) {
+            levels.Channels.assign(format.Channels == 2 ? 2 : 1, ChannelLevels{});
+        }
+        figures.CountedFrames = levels.Frames;
+        figures.Channels = FiguresOf(levels, format.StoredSampleRate());
+    }
+    figures.Seconds = static_cast<float>(options_.System->ClockSeconds() - start);
     return figures;
+}
+
+FileState StateOf(FileDamage damage) {
+    switch (damage) {
+    case FileDamage::None:
+        break;
+    case FileDamage::Empty:
+        return FileState::Empty;
+    case FileDamage::NotWav:
+        return FileState::NotWav;
+    case FileDamage::HeaderCut:
+        return FileState::HeaderCut;
+    case FileDamage::NoData:
+        return FileState::NoData;
+    case FileDamage::DataCut:
+        return FileState::DataCut;
+    }
+    return FileState::Ok;
 }
 
 } // namespace pelarion

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "analysis_state.h"
 #include "channel_figures.h"
-#include "result_view.h"
+#include "file_outcome.h"
+#include "platform.h"
+#include "sample_buffer.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace pelarion {
@@ -24,11 +26,14 @@ enum class FileState {
     DataCut,     // the figures count the frames that are there, fewer than the data chunk announces
 };
 
+// The state of a file whose analysis went through, by the damage to its form.
+FileState StateOf(FileDamage damage);
+
 // What the analysis of one file found, as data: the same facts as its report, unrounded.
 struct FileFigures {
     std::string Path;
     FileState State = FileState::Ok;
-    // Why, for every state but Ok.
+    // Why, for CannotOpen, ReadError, Undecodable and Failed.
     std::string Reason;
     // Whether the header was read; only then do the four format facts below belong to the file.
     bool HeaderRead = false;
@@ -42,40 +47,50 @@ struct FileFigures {
     std::int64_t AnnouncedFrames = 0;
     // The lines of the report's table; none when the report shows no table.
     std::vector<ChannelFigures> Channels;
-    // The file's report text and the notices a window would draw, in order.
-    std::string Report;
+    // The notices a window would draw, in order.
     std::vector<std::string> Diagnostics;
+    // Asked for (AnalysisOptions::WithReport): the report's lines up to the playing time (all of them for a
+    // file that could not be opened, or whose analysis failed), and the time the scan took.
+    std::string ReportHead;
+    float Seconds = 0.0F;
 
     // Anything but Ok: the file could not be analysed completely, or its form is damaged.
     bool Failed() const { return State != FileState::Ok; }
 };
 
-// A ResultView that keeps the diagnostic lines and shows nothing.
-class CollectingView final : public ResultView {
-public:
-    void ShowResult() override {}
-    void Refresh() override {}
-    void PrintDiagnostic(std::string_view text) override { Lines.emplace_back(text); }
-    void SetBusy(bool) override {}
-
-    std::vector<std::string> Lines;
+struct AnalysisOptions {
+    // The decimal separator of the report's numbers.
+    std::string DecimalSeparator = ".";
+    // Whether to keep what the report text needs beyond the figures (FileFigures::ReportHead): only the
+    // report format asks for it.
+    bool WithReport = false;
+    // Sample data shorter than this is read rather than mapped: unmapping interrupts every other core
+    // running the process to flush its address cache, which costs more than copying a small file.
+    std::size_t ReadBelow = std::size_t{1} << 20;
+    // Set, the analysis under way stops at its next block and says so (a read error).
+    const std::atomic<bool>* Cancel = nullptr;
+    // Free memory and clock; tests put their own here.
+    const Platform* System = &Platform::Default();
 };
 
-// Analyses one file after another with one AnalysisState of its own (so that one analyzer per thread can
-// run beside others), each file as a run of its own.
+// Analyses one file after another, each on its own: path -> format -> samples -> figures, with no shared
+// state and no view. One analyzer per thread; it keeps the whole-file buffers from one file to the next.
 class FileAnalyzer {
 public:
-    explicit FileAnalyzer(std::string decimalSeparator = ".");
+    explicit FileAnalyzer(AnalysisOptions options = {});
 
-    // channelsBefore: the channel count an earlier file left in a run of several files. A file whose
-    // header is never read (an empty file) shows two lines of zeros when it is 2, one otherwise.
-    FileFigures Analyze(const std::string& path, std::int64_t channelsBefore = 0);
+    FileFigures Analyze(const std::string& path);
 
-    AnalysisState& State() { return state_; }
+    AnalysisOptions& Options() { return options_; }
+    // The buffer of the last whole-file scan of 16-bit samples: whether it was mapped or read.
+    const SampleBuffer<std::int16_t>& WholeSamples16() const { return wholeSamples16_; }
 
 private:
-    AnalysisState state_;
-    CollectingView view_;
+    FileFigures AnalyzeFile(const std::string& path);
+
+    AnalysisOptions options_;
+    SampleBuffer<std::uint8_t> wholeSamples8_;
+    SampleBuffer<std::int16_t> wholeSamples16_;
 };
 
 } // namespace pelarion

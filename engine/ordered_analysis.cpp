@@ -76,27 +76,15 @@ std::optional<OrderedResult> OrderedAnalysis::Take(std::optional<std::chrono::mi
     lock.unlock();
     ++taken_;
 
-    if (options_.CarryChannels && result.Step.FolderError.empty()) {
-        FileFigures& figures = result.Figures;
-        // A file without a header was analysed as if the file before it had left no channel count; where
-        // the count it really follows changes its lines of zeros, analyse it again with that count (such a
-        // file is empty, so this costs nothing).
-        if (!figures.HeaderRead && figures.State != FileState::CannotOpen && (channelsBefore_ == 2)) {
-            if (!reviser_) {
-                reviser_.emplace(options_.DecimalSeparator);
-            }
-            figures = reviser_->Analyze(result.Step.Path, channelsBefore_);
-        }
-        if (figures.HeaderRead) {
-            channelsBefore_ = figures.ChannelCount;
-        }
-    }
     return result;
 }
 
 void OrderedAnalysis::Work() {
-    FileAnalyzer analyzer(options_.DecimalSeparator);
-    analyzer.State().Cancel = &cancel_;
+    AnalysisOptions analysis;
+    analysis.DecimalSeparator = options_.DecimalSeparator;
+    analysis.WithReport = options_.WithReport;
+    analysis.Cancel = &cancel_;
+    FileAnalyzer analyzer(std::move(analysis));
     for (;;) {
         Task task;
         {
@@ -108,18 +96,7 @@ void OrderedAnalysis::Work() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        FileFigures figures;
-        try {
-            figures = analyzer.Analyze(task.Path);
-        } catch (const std::exception& failure) {
-            // RunAnalysis keeps a file's failures to itself; this is for what goes wrong around it.
-            figures = {};
-            figures.Path = task.Path;
-            figures.State = FileState::Failed;
-            figures.Reason = failure.what();
-            figures.Report =
-                "Filename:\t" + task.Path + "\r\nThe analysis failed: " + figures.Reason + "\r\n\r\n";
-        }
+        FileFigures figures = analyzer.Analyze(task.Path);
         bool wake = false;
         {
             const std::lock_guard lock(mutex_);

@@ -23,20 +23,18 @@ struct OrderedResult {
 };
 
 // Analyses files on several threads and hands the results back strictly in the order the files were
-// submitted. Each thread owns a FileAnalyzer (and so its own AnalysisState); at most Window results are
+// submitted. Each thread owns a FileAnalyzer; at most Window results are
 // under way or waiting, so memory stays bounded however many files pass through. Submit and Take are
 // called from one thread, which is free to walk folders and write output between them. Destroyed with
-// files under way, it cancels them (AnalysisState::Cancel) rather than wait for them.
+// files under way, it cancels them (AnalysisOptions::Cancel) rather than wait for them.
 class OrderedAnalysis {
 public:
     struct Options {
         unsigned Jobs = 1;
         std::size_t Window = 32;
         std::string DecimalSeparator = ".";
-        // As in one run over several files: a file whose header is never read shows the line(s) of zeros
-        // of the channel count that the file before it left (see FileAnalyzer::Analyze). Off, each file
-        // stands alone.
-        bool CarryChannels = false;
+        // Whether the figures keep what the report text needs (AnalysisOptions::WithReport).
+        bool WithReport = false;
     };
 
     explicit OrderedAnalysis(Options options);
@@ -82,8 +80,6 @@ private:
     // Touched by the submitting thread only.
     std::uint64_t submitted_ = 0;
     std::uint64_t taken_ = 0;
-    std::int64_t channelsBefore_ = 0;
-    std::optional<FileAnalyzer> reviser_;
     std::vector<std::thread> workers_;
 };
 

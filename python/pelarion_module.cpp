@@ -143,7 +143,7 @@ pelarion::FileFigures AnalyzeInterruptibly(const std::string& path) {
     std::thread worker([&] {
         try {
             pelarion::FileAnalyzer analyzer;
-            analyzer.State().Cancel = &cancel;
+            analyzer.Options().Cancel = &cancel;
             figures = analyzer.Analyze(path);
         } catch (...) {
             failure = std::current_exception();

@@ -1,6 +1,7 @@
 // A cancelled analysis stops between blocks in every scan and never passes for a complete one.
 #include "coded_wav.h"
 #include "file_figures.h"
+#include "report_text.h"
 #include "stand_ins.h"
 #include "wav_builder.h"
 
@@ -48,10 +49,12 @@ TEST(AnalysisCancel, EveryScanStopsAndSaysSo) {
             SCOPED_TRACE(cancelled ? "cancelled" : "whole");
             std::atomic<bool> cancel{cancelled};
             test::FixedPlatform platform(row.freeMemory);
-            FileAnalyzer analyzer;
-            analyzer.State().System = &platform;
-            analyzer.State().ReadBelow = row.readBelow;
-            analyzer.State().Cancel = &cancel;
+            AnalysisOptions options;
+            options.WithReport = true;
+            options.System = &platform;
+            options.ReadBelow = row.readBelow;
+            options.Cancel = &cancel;
+            FileAnalyzer analyzer(options);
             const FileFigures figures = analyzer.Analyze(path);
             ASSERT_EQ(figures.Channels.size(), 1u);
             if (!cancelled) {
@@ -63,9 +66,9 @@ TEST(AnalysisCancel, EveryScanStopsAndSaysSo) {
             EXPECT_EQ(figures.Reason, "Operation canceled");
             EXPECT_EQ(figures.Channels[0].Max, 0.0);
             EXPECT_NE(
-                figures.Report.find("\r\nThe file could not be read completely: Operation canceled\r\n"),
+                ReportText(figures).find("\r\nThe file could not be read completely: Operation canceled\r\n"),
                 std::string::npos)
-                << figures.Report;
+                << ReportText(figures);
         }
     }
 }

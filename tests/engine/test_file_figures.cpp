@@ -1,8 +1,11 @@
 #include "analysis_run.h"
+#include "analysis_state.h"
 #include "coded_wav.h"
 #include "figure_rows.h"
 #include "file_figures.h"
 #include "report_format.h"
+#include "report_text.h"
+#include "stand_ins.h"
 #include "wav_builder.h"
 
 #include <gtest/gtest.h>
@@ -97,24 +100,27 @@ TEST(FileFigures, RowsRoundToTheReportsFigures) {
         {"mu_law_decoded", test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW, 2, 8000, sine)},
     };
     test::TempDir dir;
-    FileAnalyzer analyzer(",");
+    FileAnalyzer analyzer({",", true});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const FileFigures figures = analyzer.Analyze(dir.Write(std::string(row.name) + ".wav", row.bytes));
         ASSERT_EQ(figures.State, FileState::Ok) << figures.Reason;
-        const auto table = ReportTable(figures.Report);
+        const auto table = ReportTable(ReportText(figures, 0, ","));
         const std::string tsv = TsvRows(figures);
         const std::vector<std::string> lines = Split(tsv.substr(0, tsv.size() - 1), '\n');
-        ASSERT_EQ(lines.size(), table.size()) << figures.Report;
+        ASSERT_EQ(lines.size(), table.size()) << ReportText(figures, 0, ",");
         ASSERT_FALSE(table.empty());
         const std::string json = JsonLine(figures);
         for (std::size_t c = 0; c < table.size(); ++c) {
             const std::vector<std::string> cells = Split(lines[c], '\t');
             ASSERT_EQ(cells.size(), 13u);
             EXPECT_EQ(cells[1], table[c][0]);
-            EXPECT_NE(figures.Report.find("Nr of channels:\t" + cells[2] + " ("), std::string::npos);
-            EXPECT_NE(figures.Report.find("Sample frequ.:\t" + cells[3] + " Hz"), std::string::npos);
-            EXPECT_NE(figures.Report.find("Resolution:\t" + cells[4] + " bit"), std::string::npos);
+            EXPECT_NE(ReportText(figures, 0, ",").find("Nr of channels:\t" + cells[2] + " ("),
+                      std::string::npos);
+            EXPECT_NE(ReportText(figures, 0, ",").find("Sample frequ.:\t" + cells[3] + " Hz"),
+                      std::string::npos);
+            EXPECT_NE(ReportText(figures, 0, ",").find("Resolution:\t" + cells[4] + " bit"),
+                      std::string::npos);
             // min, @, max, @, average, rms: levels in per cent, times in seconds.
             const std::size_t columns[] = {6, 7, 8, 9, 10, 11};
             for (std::size_t k = 0; k < 6; ++k) {
@@ -184,7 +190,7 @@ TEST(FileFigures, StatesAndFormatFacts) {
          FileState::DataCut, "data cut short: 6 of 10 frames", true, 10, 2, true},
         {"ten_frames", dir.Write("ten.wav", tenFrames), FileState::Ok, "ok", true, 10, 2, true},
     };
-    FileAnalyzer analyzer;
+    FileAnalyzer analyzer({".", true});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // Each file after a stereo file of many frames: nothing of that file may show in the next one's
@@ -199,7 +205,7 @@ TEST(FileFigures, StatesAndFormatFacts) {
         EXPECT_EQ(f.HeaderRead, row.headerRead);
         EXPECT_EQ(f.Frames, row.frames);
         EXPECT_EQ(f.Channels.size(), row.tableLines);
-        EXPECT_EQ(f.Report.rfind("Filename:\t" + row.path + "\r\n", 0), 0u);
+        EXPECT_EQ(ReportText(f).rfind("Filename:\t" + row.path + "\r\n", 0), 0u);
         // The min column of the first row: a figure, or empty.
         const std::vector<std::string> cells = Split(Split(TsvRows(f), '\n')[0], '\t');
         ASSERT_EQ(cells.size(), 13u);
@@ -225,7 +231,7 @@ TEST(FileFigures, HeaderFieldsAreUnsignedInTheRows) {
         {"channels_above_32767", static_cast<std::int16_t>(40000), 8000, 40000, 8000,
          "Nr of channels:\t-25536 (Stereo)\r\nSample frequ.:\t8000 Hz\r\n"},
     };
-    FileAnalyzer analyzer;
+    FileAnalyzer analyzer({".", true});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         // Two frames of the channel count, the second holding the largest sample of channel 1.
@@ -241,7 +247,7 @@ TEST(FileFigures, HeaderFieldsAreUnsignedInTheRows) {
         ASSERT_EQ(f.Channels.size(), static_cast<std::size_t>(row.channelCount));
         EXPECT_EQ(f.Channels[0].Max, 0.5);
         EXPECT_EQ(f.Channels[0].MaxSeconds, 2.0 / static_cast<double>(row.sampleRate));
-        EXPECT_NE(f.Report.find(row.reportLines), std::string::npos) << f.Report.substr(0, 300);
+        EXPECT_NE(ReportText(f).find(row.reportLines), std::string::npos) << ReportText(f).substr(0, 300);
         EXPECT_NE(TsvRows(f).find('\t' + std::to_string(row.channelCount) + '\t' +
                                   std::to_string(row.sampleRate) + "\t16\t2\t"),
                   std::string::npos);
@@ -252,10 +258,14 @@ TEST(FileFigures, HeaderFieldsAreUnsignedInTheRows) {
 TEST(FileFigures, EmptyFileShowsTheChannelsLeftBefore) {
     test::TempDir dir;
     const std::string empty = dir.Write("empty.wav", {});
-    FileAnalyzer analyzer;
+    FileAnalyzer analyzer({".", true});
+    const FileFigures figures = analyzer.Analyze(empty);
     for (const std::int64_t before : {0, 1, 2, 6}) {
         SCOPED_TRACE(before);
-        EXPECT_EQ(analyzer.Analyze(empty, before).Channels.size(), before == 2 ? 2u : 1u);
+        const auto table = ReportTable(ReportText(figures, before));
+        ASSERT_EQ(table.size(), before == 2 ? 2u : 1u);
+        EXPECT_EQ(table.back(), (std::vector<std::string>{before == 2 ? "2" : "1", "0.00%", "0.000", "0.00%",
+                                                          "0.000", "0.00%", "0.00%"}));
     }
 }
 
@@ -263,7 +273,7 @@ TEST(FileFigures, DiagnosticsAreKeptPerFile) {
     test::TempDir dir;
     WavBuilder floats = Format(1, 1000, 32, FloatSamples({0.5f}));
     floats.FormatTag = 3;
-    FileAnalyzer analyzer;
+    FileAnalyzer analyzer({".", true});
     EXPECT_EQ(analyzer.Analyze(dir.Write("f.wav", floats.Bytes())).Diagnostics,
               std::vector<std::string>{"WAV-file has no PCM format ( 3  instead of 1)"});
     EXPECT_TRUE(
@@ -281,19 +291,19 @@ TEST(FileFigures, SmallSampleDataIsReadLargeIsMapped) {
             samples[i] = static_cast<std::uint8_t>(i * 7919 % 251);
         }
         const std::string path = dir.Write("f.wav", Format(1, 8000, 16, samples).Bytes());
-        FileAnalyzer analyzer;
+        FileAnalyzer analyzer({".", true});
         const FileFigures figures = analyzer.Analyze(path);
-        EXPECT_EQ(analyzer.State().WholeSamples16.IsMapped(), bytes >= (std::size_t{1} << 20));
+        EXPECT_EQ(analyzer.WholeSamples16().IsMapped(), bytes >= (std::size_t{1} << 20));
 
         AnalysisState mapped; // every sample byte beyond the read buffer mapped, as in the window
         mapped.SelectedFiles = {path};
-        CollectingView view;
+        test::SilentView view;
         RunAnalysis(mapped, view);
         EXPECT_TRUE(mapped.WholeSamples16.IsMapped());
         const auto table = [](const std::string& report) {
             return report.substr(0, report.find("Calculation"));
         };
-        EXPECT_EQ(table(figures.Report), table(mapped.ResultText));
+        EXPECT_EQ(table(ReportText(figures)), table(mapped.ResultText));
     }
 }
 

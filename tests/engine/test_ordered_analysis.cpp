@@ -1,6 +1,7 @@
 #include "analysis_run.h"
 #include "analysis_state.h"
 #include "ordered_analysis.h"
+#include "report_text.h"
 #include "stand_ins.h"
 #include "wav_builder.h"
 
@@ -94,16 +95,17 @@ TEST(OrderedAnalysis, SameResultsInSubmittedOrderWhateverTheThreadsAndWindow) {
         ASSERT_EQ(many.size(), one.size());
         for (std::size_t i = 0; i < one.size(); ++i) {
             EXPECT_EQ(many[i].Step.Path, one[i].Step.Path);
-            EXPECT_EQ(WithoutTimes(many[i].Figures.Report), WithoutTimes(one[i].Figures.Report));
+            EXPECT_EQ(WithoutTimes(ReportText(many[i].Figures)), WithoutTimes(ReportText(one[i].Figures)));
             EXPECT_EQ(many[i].Figures.Channels.size(), one[i].Figures.Channels.size());
             EXPECT_EQ(many[i].Figures.Diagnostics, one[i].Figures.Diagnostics);
         }
     }
 }
 
-// With channels carried over, the reports are exactly those of one run over all the files, an empty file
-// after a stereo one included; without, an empty file stands alone.
-TEST(OrderedAnalysis, CarriedChannelsGiveTheTextOfOneRun) {
+// Written in order through a ReportSequence, the reports are exactly those of one run over all the files,
+// an empty file after a stereo one included (its lines of zeros follow the channel count carried over);
+// alone, an empty file shows one line of zeros.
+TEST(OrderedAnalysis, ReportsInSequenceGiveTheTextOfOneRun) {
     const Mix mix;
     std::vector<WalkStep> files;
     AnalysisState state;
@@ -117,24 +119,23 @@ TEST(OrderedAnalysis, CarriedChannelsGiveTheTextOfOneRun) {
     test::SilentView view;
     RunAnalysis(state, view);
 
-    const std::vector<OrderedResult> carried = RunOrdered(files, {3, 4, ".", true});
+    const std::vector<OrderedResult> results = RunOrdered(files, {3, 4, ".", true});
+    ReportSequence sequence;
     std::string text;
-    for (const OrderedResult& result : carried) {
-        text += result.Figures.Report;
-    }
-    EXPECT_EQ(WithoutTimes(text), WithoutTimes(state.ResultText));
-
-    const std::vector<OrderedResult> alone = RunOrdered(files, {3, 4, ".", false});
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i].Path);
-        const FileFigures& f = alone[i].Figures;
+    bool emptyAfterStereo = false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const FileFigures& f = results[i].Figures;
+        const std::string inSequence = sequence.Next(f);
+        text += inSequence;
         if (f.State == FileState::Empty) {
-            EXPECT_EQ(f.Channels.size(), 1u); // empty file
-            EXPECT_GE(carried[i].Figures.Channels.size(), 1u);
+            EXPECT_EQ(f.Channels.size(), 1u);
+            emptyAfterStereo = emptyAfterStereo || inSequence != ReportText(f);
         } else {
-            EXPECT_EQ(WithoutTimes(f.Report), WithoutTimes(carried[i].Figures.Report));
+            EXPECT_EQ(inSequence, ReportText(f));
         }
     }
+    EXPECT_EQ(WithoutTimes(text), WithoutTimes(state.ResultText));
+    EXPECT_TRUE(emptyAfterStereo); // the mix holds one
 }
 
 TEST(OrderedAnalysis, TakeWithATimeoutAndNothingUnderWay) {

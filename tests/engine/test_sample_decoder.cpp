@@ -6,6 +6,7 @@
 #include "figure_rows.h"
 #include "file_figures.h"
 #include "recording_view.h"
+#include "report_text.h"
 #include "wav_builder.h"
 
 #include <sndfile.h>
@@ -342,7 +343,7 @@ TEST(StoredSamples, BigEndianFilesCountAsTheirLittleEndianTwins) {
         {"half_float", 3, 16, false},
     };
     test::TempDir dir;
-    FileAnalyzer analyzer;
+    FileAnalyzer analyzer({".", true});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::size_t width = (static_cast<std::size_t>(row.bits) + 7) / 8;
@@ -387,14 +388,14 @@ TEST(StoredSamples, BigEndianFilesCountAsTheirLittleEndianTwins) {
         };
         const FileFigures le = analyzer.Analyze(dir.Write("le.wav", build(false, little)));
         const FileFigures be = analyzer.Analyze(dir.Write("be.wav", build(true, big)));
-        EXPECT_EQ(le.State, FileState::Ok) << le.Report;
+        EXPECT_EQ(le.State, FileState::Ok) << ReportText(le);
         EXPECT_EQ(le.CountedFrames, 3001);
-        EXPECT_EQ(RowsWithoutPath(be), RowsWithoutPath(le)) << be.Report;
+        EXPECT_EQ(RowsWithoutPath(be), RowsWithoutPath(le)) << ReportText(be);
         const auto body = [](const std::string& report) {
             return report.substr(report.find("Nr of channels"),
                                  report.find("Calculation") - report.find("Nr of"));
         };
-        EXPECT_EQ(body(be.Report), body(le.Report));
+        EXPECT_EQ(body(ReportText(be)), body(ReportText(le)));
     }
 }
 
@@ -422,9 +423,9 @@ TEST(StoredSamples, HalfFloatsAreExactAndOtherFloatWidthsCannotBeDecoded) {
     b.BitsPerSample = 16;
     b.Samples = samples;
     test::TempDir dir;
-    FileAnalyzer analyzer;
+    FileAnalyzer analyzer({".", true});
     const FileFigures f = analyzer.Analyze(dir.Write("half.wav", b.Bytes()));
-    ASSERT_EQ(f.State, FileState::Ok) << f.Report;
+    ASSERT_EQ(f.State, FileState::Ok) << ReportText(f);
     ASSERT_EQ(f.Channels.size(), 1u);
     EXPECT_EQ(f.Channels[0].Max, 65504.0);
     EXPECT_EQ(f.Channels[0].Max, expectedMax);
@@ -444,7 +445,7 @@ TEST(StoredSamples, HalfFloatsAreExactAndOtherFloatWidthsCannotBeDecoded) {
         EXPECT_EQ(g.State, FileState::Undecodable);
         EXPECT_EQ(FileStatusText(g), "cannot decode: " + std::to_string(bits) +
                                          "-bit floating-point samples have no standard coding");
-        EXPECT_NE(g.Report.find("The samples cannot be decoded: "), std::string::npos);
+        EXPECT_NE(ReportText(g).find("The samples cannot be decoded: "), std::string::npos);
     }
 }
 

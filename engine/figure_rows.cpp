@@ -190,52 +190,67 @@ std::string ChannelStatusText(const FileFigures& figures, const ChannelFigures& 
 }
 
 const std::string& TsvHeader() {
-    static const std::string header =
-        "path\tchannel\tchannel_count\tsample_rate\tbits\tframes\tmin\tmin_seconds\t"
-        "max\tmax_seconds\taverage\trms\tstatus\n";
+    static const std::string header = [] {
+        std::string text = "path\tchannel";
+        for (const FormatField& field : kFormatFields) {
+            text += std::string("\t") + field.Name;
+        }
+        for (const ChannelField& field : kChannelFields) {
+            text += std::string("\t") + field.Name;
+        }
+        return text + "\tstatus\n";
+    }();
     return header;
 }
 
 std::string TsvRows(const FileFigures& figures) {
     const std::string path = TsvField(figures.Path);
     // The format columns, between the channel and the figures; empty where the header was not read.
-    const std::string format =
-        figures.HeaderRead ? '\t' + IntText(figures.ChannelCount) + '\t' + IntText(figures.SampleRate) +
-                                 '\t' + IntText(figures.Bits) + '\t' + IntText(figures.Frames) + '\t'
-                           : std::string("\t\t\t\t\t");
+    std::string format;
+    for (const FormatField& field : kFormatFields) {
+        format += '\t' + (figures.HeaderRead ? IntText(figures.*field.Member) : std::string());
+    }
+    format += '\t';
     if (!HasRowFigures(figures) || figures.Channels.empty()) {
-        return path + '\t' + format + "\t\t\t\t\t\t" + TsvField(FileStatusText(figures)) + '\n';
+        return path + '\t' + format + std::string(std::size(kChannelFields), '\t') +
+               TsvField(FileStatusText(figures)) + '\n';
     }
     std::string rows;
     for (std::size_t c = 0; c < figures.Channels.size(); ++c) {
         const ChannelFigures& ch = figures.Channels[c];
-        rows += path + '\t' + IntText(static_cast<std::int64_t>(c + 1)) + format + PercentText(ch.Min) +
-                '\t' + ShortestText(ch.MinSeconds) + '\t' + PercentText(ch.Max) + '\t' +
-                ShortestText(ch.MaxSeconds) + '\t' + PercentText(ch.Average) + '\t' + PercentText(ch.Rms) +
-                '\t' + TsvField(ChannelStatusText(figures, ch)) + '\n';
+        rows += path + '\t' + IntText(static_cast<std::int64_t>(c + 1)) + format;
+        for (const ChannelField& field : kChannelFields) {
+            rows += FieldText(field, ch) + '\t';
+        }
+        rows += TsvField(ChannelStatusText(figures, ch)) + '\n';
     }
     return rows;
 }
 
 std::string JsonLine(const FileFigures& figures) {
-    const auto number = [&](std::int64_t value) { return figures.HeaderRead ? IntText(value) : "null"; };
-    std::string line = "{\"path\":" + JsonString(figures.Path) +
-                       ",\"channel_count\":" + number(figures.ChannelCount) +
-                       ",\"sample_rate\":" + number(figures.SampleRate) +
-                       ",\"bits\":" + number(figures.Bits) + ",\"frames\":" + number(figures.Frames) +
-                       ",\"status\":" + JsonString(FileStatusText(figures)) + ",\"channels\":[";
+    std::string line = "{\"path\":" + JsonString(figures.Path);
+    for (const FormatField& field : kFormatFields) {
+        line += ",\"" + std::string(field.Name) +
+                "\":" + (figures.HeaderRead ? IntText(figures.*field.Member) : std::string("null"));
+    }
+    line += ",\"status\":" + JsonString(FileStatusText(figures)) + ",\"channels\":[";
     if (HasRowFigures(figures)) {
         for (std::size_t c = 0; c < figures.Channels.size(); ++c) {
             const ChannelFigures& ch = figures.Channels[c];
-            line += (c > 0 ? ",{\"channel\":" : "{\"channel\":") + IntText(static_cast<std::int64_t>(c + 1)) +
-                    ",\"min\":" + PercentText(ch.Min) + ",\"min_seconds\":" + ShortestText(ch.MinSeconds) +
-                    ",\"max\":" + PercentText(ch.Max) + ",\"max_seconds\":" + ShortestText(ch.MaxSeconds) +
-                    ",\"average\":" + PercentText(ch.Average) + ",\"rms\":" + PercentText(ch.Rms) +
-                    ",\"status\":" + JsonString(ChannelStatusText(figures, ch)) + '}';
+            line += (c > 0 ? ",{\"channel\":" : "{\"channel\":") + IntText(static_cast<std::int64_t>(c + 1));
+            for (const ChannelField& field : kChannelFields) {
+                line += ",\"" + std::string(field.Name) + "\":" + FieldText(field, ch);
+            }
+            line += ",\"status\":" + JsonString(ChannelStatusText(figures, ch)) + '}';
         }
     }
     line += "]}\n";
     return line;
+}
+
+std::string FieldText(const ChannelField& field, const ChannelFigures& channel) {
+    const double value = channel.*field.Member;
+    return field.Percent ? PercentText(value) : ShortestText(value);
 }
 
 } // namespace pelarion

@@ -26,6 +26,34 @@ std::string ChannelStatusText(const FileFigures& figures, const ChannelFigures& 
 // included), and for an intact file without any (zeros); not for a file without samples to count.
 bool HasRowFigures(const FileFigures& figures);
 
+// The fields of the rows, in their order, each written once for every output (TSV, JSON, the Python
+// module): a new per-channel figure is one member of ChannelFigures and one row of kChannelFields.
+struct FormatField {
+    const char* Name;
+    std::int64_t FileFigures::*Member; // empty (null, None) where the header was not read
+};
+inline constexpr FormatField kFormatFields[] = {
+    {"channel_count", &FileFigures::ChannelCount},
+    {"sample_rate", &FileFigures::SampleRate},
+    {"bits", &FileFigures::Bits},
+    {"frames", &FileFigures::Frames},
+};
+
+struct ChannelField {
+    const char* Name;
+    double ChannelFigures::*Member;
+    // A level, written in per cent (PercentText); else a time in seconds, as it is (ShortestText).
+    bool Percent;
+};
+inline constexpr ChannelField kChannelFields[] = {
+    {"min", &ChannelFigures::Min, true},         {"min_seconds", &ChannelFigures::MinSeconds, false},
+    {"max", &ChannelFigures::Max, true},         {"max_seconds", &ChannelFigures::MaxSeconds, false},
+    {"average", &ChannelFigures::Average, true}, {"rms", &ChannelFigures::Rms, true},
+};
+
+// A channel's field as the rows write it.
+std::string FieldText(const ChannelField& field, const ChannelFigures& channel);
+
 // The header line of the tab-separated rows (LF-terminated).
 const std::string& TsvHeader();
 

@@ -79,10 +79,9 @@ py::object Optional(bool known, std::int64_t value) {
 py::dict ToDict(const pelarion::FileFigures& f) {
     py::dict file;
     file["path"] = FsText(f.Path);
-    file["channel_count"] = Optional(f.HeaderRead, f.ChannelCount);
-    file["sample_rate"] = Optional(f.HeaderRead, f.SampleRate);
-    file["bits"] = Optional(f.HeaderRead, f.Bits);
-    file["frames"] = Optional(f.HeaderRead, f.Frames);
+    for (const pelarion::FormatField& field : pelarion::kFormatFields) {
+        file[field.Name] = Optional(f.HeaderRead, f.*field.Member);
+    }
     file["status"] = pelarion::FileStatusText(f);
     py::list channels;
     if (pelarion::HasRowFigures(f)) {
@@ -90,13 +89,10 @@ py::dict ToDict(const pelarion::FileFigures& f) {
             const pelarion::ChannelFigures& ch = f.Channels[c];
             py::dict line;
             line["channel"] = c + 1;
-            // Per cent, the value the report rounds (see PercentText).
-            line["min"] = ch.Min * 100.0;
-            line["min_seconds"] = ch.MinSeconds;
-            line["max"] = ch.Max * 100.0;
-            line["max_seconds"] = ch.MaxSeconds;
-            line["average"] = ch.Average * 100.0;
-            line["rms"] = ch.Rms * 100.0;
+            // Levels in per cent, the value the report rounds (see PercentText); times as they are.
+            for (const pelarion::ChannelField& field : pelarion::kChannelFields) {
+                line[field.Name] = field.Percent ? ch.*field.Member * 100.0 : ch.*field.Member;
+            }
             line["status"] = pelarion::ChannelStatusText(f, ch);
             channels.append(std::move(line));
         }

@@ -42,9 +42,6 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
 }
 
 namespace {
-std::string ErrnoText(int code) {
-    return std::generic_category().message(code);
-}
 
 // The offset of the first of the four bytes tag in bytes[0, count), or count when there is none. Sixteen
 // places are tested at once for the tag's first and last byte, which rules out nearly all; the rare
@@ -84,28 +81,28 @@ std::size_t FindTag(const std::uint8_t* bytes, std::size_t count, const std::uin
 }
 } // namespace
 
-bool DataFile::Open(const std::string& path, std::string& error) {
+bool DataFile::Open(const std::string& path, std::error_code& error) {
     Close();
     // Non-blocking open so that a FIFO or a device named *.wav cannot hang the program; only regular
     // files are read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error = ErrnoText(errno);
+        error = {errno, std::generic_category()};
         return false;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        error = ErrnoText(errno);
+        error = {errno, std::generic_category()};
         ::close(fd);
         return false;
     }
     if (S_ISDIR(info.st_mode)) {
-        error = "is a folder, not a file";
+        error = FileErrc::IsAFolder;
         ::close(fd);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
+        error = FileErrc::NotARegularFile;
         ::close(fd);
         return false;
     }
@@ -173,7 +170,7 @@ void DataFile::Close() {
 
 std::size_t DataFile::ReadDirect(std::uint8_t* dst, std::size_t count) {
     std::size_t done = 0;
-    while (fd_ >= 0 && done < count && error_.empty()) {
+    while (fd_ >= 0 && done < count && !error_) {
         // Large reads are split so that a single call never asks for more than the kernel hands out.
         const std::size_t ask = std::min<std::size_t>(count - done, std::size_t{1} << 30);
         const ssize_t got = ::read(fd_, dst + done, ask);
@@ -182,14 +179,13 @@ std::size_t DataFile::ReadDirect(std::uint8_t* dst, std::size_t count) {
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            error_ = ErrnoText(errno);
+            error_ = {errno, std::generic_category()};
         }
     }
     // The end of the file before the length it had when opened: another program cut it. Asked only of a
     // short read, which is rare.
-    if (done < count && error_.empty() && fd_ >= 0 && consumed_ + done < length_ &&
-        CurrentLength() < length_) {
-        error_ = kFileShrankWhileRead;
+    if (done < count && !error_ && fd_ >= 0 && consumed_ + done < length_ && CurrentLength() < length_) {
+        error_ = FileErrc::FileShrankWhileRead;
     }
     consumed_ += done;
     return done;

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "file_error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace pelarion {
 
 class FileMapping;
-
-// The reason a read gives when the file ended before the length it had when opened: another program cut
-// it while it was read. A file that was short from the start reads to its end without it.
-inline constexpr std::string_view kFileShrankWhileRead = "file shrank while read";
 
 // The byte source of one analysis: a file opened read-only, or bytes in memory (tests, fuzzing).
 // Both forms share one end-of-file rule: Eof() turns true only when a read comes up short; a read
@@ -28,9 +26,9 @@ public:
     DataFile& operator=(DataFile&& other) noexcept;
 
     // Opens a regular file for reading, shared with other programs. On failure returns false and puts
-    // a short reason into error ("No such file or directory", "not a regular file" ...). Never blocks
+    // the reason into error (an errno, or FileErrc::IsAFolder or NotARegularFile). Never blocks
     // on a FIFO or device.
-    bool Open(const std::string& path, std::string& error);
+    bool Open(const std::string& path, std::error_code& error);
     // Serves the given bytes as if they were a file.
     void OpenMemory(std::vector<std::uint8_t> bytes);
     // Opens twin on the same bytes with a read position and buffer of its own, for a second reader on
@@ -74,9 +72,12 @@ public:
     std::uint64_t Skip(std::uint64_t count);
 
     bool Eof() const { return eof_; }
-    // Non-empty when the operating system reported a read error, or the file ended before its length when
-    // opened (kFileShrankWhileRead); the read then came up short, and later reads find nothing.
-    const std::string& Error() const { return error_; }
+    // Set when the operating system reported a read error, or the file ended before its length when
+    // opened (FileErrc::FileShrankWhileRead: another program cut it while it was read; a file that was
+    // short from the start reads to its end without it); the read then came up short, and later reads
+    // find nothing. Error() gives its words, empty when there is none.
+    const std::error_code& ErrorCode() const { return error_; }
+    std::string Error() const { return ErrorText(error_); }
 
 private:
     bool ReadByteSlow(std::uint8_t& byte);
@@ -94,7 +95,7 @@ private:
     int fd_ = -1;
     bool open_ = false;
     bool eof_ = false;
-    std::string error_;
+    std::error_code error_;
     std::uint64_t length_ = 0;
     // Bytes taken from the source into the buffer or straight into callers' memory.
     std::uint64_t consumed_ = 0;

@@ -34,12 +34,13 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
     figures.Path = path;
     const std::string crlf = "\r\n";
     DataFile file;
-    std::string error;
+    std::error_code error;
     if (!file.Open(path, error)) {
         figures.State = FileState::CannotOpen;
-        figures.Reason = error;
+        figures.Code = error;
+        figures.Reason = ErrorText(error);
         if (options_.WithReport) {
-            figures.ReportHead = OpenErrorText(path, error, crlf);
+            figures.ReportHead = OpenErrorText(path, figures.Reason, crlf);
         }
         return figures;
     }
@@ -91,6 +92,7 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
         figures.Reason = format.UndecodableReason;
     } else if (!scan.ReadError.empty()) {
         figures.State = FileState::ReadError;
+        figures.Code = scan.ReadCode;
         figures.Reason = scan.ReadError;
     } else {
         figures.State = StateOf(format.Damage);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace pelarion {
@@ -33,8 +34,10 @@ FileState StateOf(FileDamage damage);
 struct FileFigures {
     std::string Path;
     FileState State = FileState::Ok;
-    // Why, for CannotOpen, ReadError, Undecodable and Failed.
+    // Why, for CannotOpen, ReadError, Undecodable and Failed; with the system's (or Pelarion's own) code
+    // where the reason has one (a file that cannot be opened or read; a decoder's complaint has none).
     std::string Reason;
+    std::error_code Code;
     // Whether the header was read; only then do the four format facts below belong to the file.
     bool HeaderRead = false;
     std::int64_t ChannelCount = 0;

@@ -352,12 +352,14 @@ SampleScan ScanSamples(DataFile& file, SampleFormat& format, const ScanContext& 
             scan.ReadError = !format.Decoder->Error().empty() ? format.Decoder->Error() : laterError;
         }
     }
-    if (!file.Error().empty()) {
-        scan.ReadError = file.Error();
-    }
-    if (context.Cancel != nullptr && context.Cancel->load() && scan.ReadError.empty()) {
+    if (file.ErrorCode()) {
+        scan.ReadCode = file.ErrorCode();
+    } else if (context.Cancel != nullptr && context.Cancel->load() && scan.ReadError.empty()) {
         // Stopped between blocks (or just after the last): the figures count only part of the samples.
-        scan.ReadError = std::generic_category().message(ECANCELED);
+        scan.ReadCode = std::make_error_code(std::errc::operation_canceled);
+    }
+    if (scan.ReadCode) {
+        scan.ReadError = ErrorText(scan.ReadCode);
     }
     return scan;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace pelarion {
@@ -40,8 +41,10 @@ struct ScanContext {
 // What a scan found.
 struct SampleScan {
     ScanResult Levels;
-    // Why the scan stopped short of the samples there are; empty when it did not.
+    // Why the scan stopped short of the samples there are; empty when it did not. The code where the
+    // reason has one (the file's read error, a cancel), none for a decoder's complaint.
     std::string ReadError;
+    std::error_code ReadCode;
     // Notices of the scan (a "fact" count that did not hold), and then the frames the playing time counts
     // (else -1).
     std::vector<std::string> Notices;

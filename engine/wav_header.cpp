@@ -17,14 +17,14 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
     state.Levels = {};
     const std::string& path = state.SelectedFiles.at(static_cast<std::size_t>(index));
     state.DataFile.Close();
-    std::string error;
+    std::error_code error;
     if (state.DataFile.Open(path, error)) {
         ReportHeader(state, view, path);
         return;
     }
     // The file's report ends here: its name and why it could not be read. The sample scan skips it.
-    state.Outcome.OpenError = error;
-    state.ResultText += OpenErrorText(path, error, state.CrLf);
+    state.Outcome.OpenError = ErrorText(error);
+    state.ResultText += OpenErrorText(path, state.Outcome.OpenError, state.CrLf);
     view.ShowResult();
     view.Refresh();
 }

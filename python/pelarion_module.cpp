@@ -1,6 +1,7 @@
 // The Python module `pelarion`: the engine's per-file figures as dicts, with the fields of the report tool's
 // TSV rows. The GIL is released while files are analysed; the analysing threads never touch Python.
 #include "figure_rows.h"
+#include "file_error.h"
 #include "file_figures.h"
 #include "folder_walk.h"
 #include "ordered_analysis.h"
@@ -38,38 +39,32 @@ py::object FsText(const std::string& path) {
     return py::module_::import("os").attr("fsdecode")(py::bytes(path));
 }
 
-// The errno whose message is reason, or 0: the engine keeps reasons as the system's text.
-int ErrnoOf(const std::string& reason) {
-    if (reason == "is a folder, not a file") {
-        return EISDIR;
-    }
-    // A FIFO, a device or a socket: EINVAL, as copy_file_range(2) says of a file that is not a regular one.
-    if (reason == "not a regular file") {
-        return EINVAL;
-    }
-    for (int code = 1; code < 256; ++code) {
-        if (std::generic_category().message(code) == reason) {
-            return code;
-        }
-    }
-    return 0;
-}
-
-// OSError(errno, reason, path), which Python makes a FileNotFoundError and the like; without an errno,
-// an OSError with the same attributes and errno None.
-py::object OsError(const std::string& reason, const std::string& path) {
+// OSError(errno, reason, path), which Python makes a FileNotFoundError and the like; without an errno (a
+// decoder's complaint), an OSError with the same attributes and errno None.
+py::object OsError(const std::string& reason, const std::error_code& code, const std::string& path) {
     const py::object osError = py::module_::import("builtins").attr("OSError");
-    const int code = ErrnoOf(reason);
-    if (code != 0) {
-        return osError(code, reason, FsText(path));
+    const int value = pelarion::ErrnoOf(code);
+    if (value != 0) {
+        return osError(value, reason, FsText(path));
     }
     return osError(py::none(), reason, FsText(path));
 }
 
-[[noreturn]] void RaiseOsError(const std::string& reason, const std::string& path) {
-    const py::object error = OsError(reason, path);
+[[noreturn]] void RaiseOsError(const std::string& reason, const std::error_code& code,
+                               const std::string& path) {
+    const py::object error = OsError(reason, code, path);
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     throw py::error_already_set();
+}
+
+// A folder the walk could not read: the reason is the system's words for an errno.
+int FolderErrno(const std::string& reason) {
+    for (int value = 1; value < 256; ++value) {
+        if (std::generic_category().message(value) == reason) {
+            return value;
+        }
+    }
+    return 0;
 }
 
 py::object Optional(bool known, std::int64_t value) {
@@ -251,7 +246,8 @@ public:
                 return FsText(step.Path);
             }
             if (!onerror_.is_none()) {
-                onerror_(OsError(step.FolderError, step.Path));
+                onerror_(OsError(step.FolderError, {FolderErrno(step.FolderError), std::generic_category()},
+                                 step.Path));
             }
         }
     }
@@ -275,7 +271,7 @@ PYBIND11_MODULE(pelarion, m) {
             const pelarion::FileFigures figures = AnalyzeInterruptibly(FsPath(path));
             if (figures.State == pelarion::FileState::CannotOpen ||
                 figures.State == pelarion::FileState::ReadError) {
-                RaiseOsError(figures.Reason, figures.Path);
+                RaiseOsError(figures.Reason, figures.Code, figures.Path);
             }
             return ToDict(figures);
         },

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,8 +76,8 @@ protected:
     DataFile OpenWith(const std::vector<std::uint8_t>& bytes) {
         DataFile file;
         if (GetParam()) {
-            std::string error;
-            EXPECT_TRUE(file.Open(dir_.Write("f.bin", bytes), error)) << error;
+            std::error_code error;
+            EXPECT_TRUE(file.Open(dir_.Write("f.bin", bytes), error)) << error.message();
         } else {
             file.OpenMemory(bytes);
         }
@@ -217,8 +219,8 @@ TEST_P(DataFileForms, TagSearchEndsAsAByteWiseSearch) {
         if (GetParam()) {
             const std::string path = (dir_.Path() / "sparse.bin").string();
             ASSERT_TRUE(WriteSparse(path, row.length, row.pieces));
-            std::string error;
-            ASSERT_TRUE(file.Open(path, error)) << error;
+            std::error_code error;
+            ASSERT_TRUE(file.Open(path, error)) << error.message();
         } else {
             file.OpenMemory(bytes);
         }
@@ -276,8 +278,8 @@ TEST(DataFileSearch, PassesOverTheHolesOfAHugeSparseFile) {
             GTEST_SKIP() << "the file system holds no file of 1 TiB";
         }
         DataFile file;
-        std::string error;
-        ASSERT_TRUE(file.Open(path, error)) << error;
+        std::error_code error;
+        ASSERT_TRUE(file.Open(path, error)) << error.message();
         std::uint32_t window = 0;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(file.SearchTag(window, kData), withTag);
@@ -294,21 +296,24 @@ TEST(DataFileOpen, RefusesWhatIsNotARegularFileWithoutBlocking) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directory(dir.Path() / "y.wav");
 
+    // Each with its words and the errno a caller classifies it by.
     struct Row {
         std::string path;
         std::string error;
+        int errnoValue;
     } rows[] = {
-        {fifo, "not a regular file"},
-        {(dir.Path() / "y.wav").string(), "is a folder, not a file"},
-        {"/dev/zero", "not a regular file"},
-        {(dir.Path() / "missing.wav").string(), "No such file or directory"},
+        {fifo, "not a regular file", EINVAL},
+        {(dir.Path() / "y.wav").string(), "is a folder, not a file", EISDIR},
+        {"/dev/zero", "not a regular file", EINVAL},
+        {(dir.Path() / "missing.wav").string(), "No such file or directory", ENOENT},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         DataFile file;
-        std::string error;
+        std::error_code error;
         EXPECT_FALSE(file.Open(row.path, error));
-        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(ErrorText(error), row.error);
+        EXPECT_EQ(ErrnoOf(error), row.errnoValue);
         EXPECT_FALSE(file.IsOpen());
     }
 }

@@ -565,7 +565,7 @@ TEST(AnalyzeSamples, FileThatShrinksAfterItsHeaderIsCountedOverWhatRemains) {
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(row.length)), 0);
             AnalyzeSamples(a.state, a.view);
             EXPECT_EQ(a.state.ResultText.substr(headerEnd), kShrank + file.remaining);
-            EXPECT_EQ(a.state.Outcome.ReadError, kFileShrankWhileRead);
+            EXPECT_EQ(a.state.Outcome.ReadError, "file shrank while read");
         }
     }
 }
@@ -620,7 +620,7 @@ TEST(AnalyzeSamples, FileCutWhileCountedIsAReadErrorWithTheFiguresBeforeTheCut) 
         CuttingView cutting(path, row.length);
         AnalyzeSamples(a.state, cutting);
         EXPECT_EQ(a.state.ResultText.substr(headerEnd), kShrank + file.remaining);
-        EXPECT_EQ(a.state.Outcome.ReadError, kFileShrankWhileRead);
+        EXPECT_EQ(a.state.Outcome.ReadError, "file shrank while read");
         EXPECT_EQ(std::filesystem::file_size(path), row.length); // the cut came during the count
     }
 }

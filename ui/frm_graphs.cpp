@@ -786,13 +786,13 @@ bool frmGraphs::writePicture(const GraphData& graph, const QString& path, QStrin
         BusyPointer& operator=(const BusyPointer&) = delete;
     } busy;
     // The window's view at a size of its own, so that a saved picture does not depend on the window's.
-    QImage picture(kSavedPictureSize.width(), 2 * kSavedPictureSize.height(), QImage::Format_RGB32);
+    const QSize size = render::kDefaultPictureSize;
+    QImage picture(size.width(), 2 * size.height(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     {
         QPainter painter(&picture);
-        painter.drawImage(0, 0, render::DrawLevels(graph, m_view, kSavedPictureSize));
-        painter.drawImage(0, kSavedPictureSize.height(),
-                          render::DrawSpectrogram(graph, m_view, kSavedPictureSize));
+        painter.drawImage(0, 0, render::DrawLevels(graph, m_view, size));
+        painter.drawImage(0, size.height(), render::DrawSpectrogram(graph, m_view, size));
     }
     return render::SavePng(picture, path, reason);
 }

@@ -63,9 +63,6 @@ public:
     // Whether the whole-file pass of the selected file has ended (its data are complete, or say why not).
     bool wholeFileDone() const { return m_wholeDone; }
 
-    // Size of each of the two pictures in a saved file.
-    static constexpr QSize kSavedPictureSize{1600, 800};
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 

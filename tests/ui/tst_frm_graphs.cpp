@@ -506,7 +506,7 @@ void tst_frm_graphs::saveWritesBothPicturesInOne() {
     QCOMPARE(saved.size(), QSize(1600, 1600));
     // The window's view (here the dBFS axis) at the saved size: levels on top, the spectrogram below.
     saved = saved.convertToFormat(QImage::Format_RGB32);
-    const QSize part = frmGraphs::kSavedPictureSize;
+    const QSize part = pelarion::render::kDefaultPictureSize;
     QCOMPARE(saved.copy(QRect(QPoint(0, 0), part)),
              pelarion::render::DrawLevels(*graphs->shownData(), graphs->shownView(), part));
     QCOMPARE(saved.copy(QRect(QPoint(0, part.height()), part)),

@@ -7,6 +7,7 @@
 #include "graph_files.h"
 #endif
 #include "ordered_analysis.h"
+#include "pelarion_version.h"
 #include "platform.h"
 #include "progress_line.h"
 #include "step_source.h"
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
         Write(stdout, kUsage);
         return 0;
     case CliOptions::Action::Version:
-        Write(stdout, "pelarion-cli 0.90\n");
+        Write(stdout, "pelarion-cli " PELARION_VERSION "\n");
         return 0;
     case CliOptions::Action::UsageError:
         Write(stderr, "pelarion-cli: " + options.Error + "\n");

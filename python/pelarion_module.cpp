@@ -4,6 +4,7 @@
 #include "file_figures.h"
 #include "folder_walk.h"
 #include "ordered_analysis.h"
+#include "pelarion_version.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -172,7 +173,7 @@ private:
 
 PYBIND11_MODULE(pelarion, m) {
     m.doc() = "Levels of WAV files: the figures of Pelarion's report as data.";
-    m.attr("__version__") = "0.90";
+    m.attr("__version__") = PELARION_VERSION;
     m.attr("TSV_HEADER") = pelarion::TsvHeader();
 
     m.def(

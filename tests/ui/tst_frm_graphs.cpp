@@ -338,6 +338,10 @@ void tst_frm_graphs::togglesChangeTheView() {
     frmGraphs* graphs = Open();
     QTRY_VERIFY_WITH_TIMEOUT(HasGraphs(graphs), kWaitMs);
     auto* shown = graphs->findChild<GraphPicture*>(picture);
+    // The status line empties as the pass ends, which may lay the window out anew: the picture compared
+    // with is the one drawn at the size that follows.
+    QApplication::sendPostedEvents();
+    QTRY_COMPARE(shown->picture().size(), shown->size());
     const QImage before = shown->picture();
     QCOMPARE(graphs->shownView().Levels, pelarion::render::LevelAxis::Percent);
     QCOMPARE(graphs->shownView().Frequencies, pelarion::render::FrequencyAxis::Linear);

@@ -1,6 +1,6 @@
-#include "folder_listing.h"
+#include "system_paths.h"
 
-#include "natural_sort.h"
+#include "folder_walk.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +8,30 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace pelarion::ui {
+
+namespace {
+
+QStringList fromLocalNames(const std::vector<std::string>& names) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(names.size()));
+    for (const std::string& name : names) {
+        list.append(fromLocalPath(name));
+    }
+    return list;
+}
+
+} // namespace
+
+std::string localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromLocalPath(std::string_view path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
 
 bool canReadFolder(const QString& folder, QString& why) {
     if (folder.isEmpty()) {
@@ -18,8 +40,7 @@ bool canReadFolder(const QString& folder, QString& why) {
     }
     // Opening the folder for listing gives the system's own reason for a failure.
     std::error_code error;
-    const std::filesystem::directory_iterator probe(
-        std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    const std::filesystem::directory_iterator probe(std::filesystem::path(localPath(folder)), error);
     if (error) {
         why = QString::fromStdString(error.message());
         return false;
@@ -36,25 +57,20 @@ bool readFolder(const QString& folder, FolderListing& listing, QString& why) {
     if (!canReadFolder(folder, why)) {
         return false;
     }
-    const QDir dir(folder);
-    listing.folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    listing.wavFiles.clear();
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        if (name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
-            listing.wavFiles.append(name);
-        }
+    FolderEntries entries;
+    std::string reason;
+    if (!ListFolderToBrowse(localPath(folder), entries, reason)) {
+        why = QString::fromStdString(reason);
+        return false;
     }
-    sortNaturally(listing.folders);
-    sortNaturally(listing.wavFiles);
+    listing.folders = fromLocalNames(entries.Folders);
+    listing.wavFiles = fromLocalNames(entries.WavFiles);
     return true;
 }
 
 QString joinPath(const QString& folder, const QString& name) {
-    QString path = QDir::fromNativeSeparators(folder);
-    if (!path.endsWith(QLatin1Char('/'))) {
-        path += QLatin1Char('/');
-    }
-    return QDir::toNativeSeparators(path + name);
+    return QDir::toNativeSeparators(
+        fromLocalPath(JoinPath(localPath(QDir::fromNativeSeparators(folder)), localPath(name))));
 }
 
 } // namespace pelarion::ui

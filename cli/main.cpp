@@ -7,6 +7,7 @@
 #include "graph_files.h"
 #endif
 #include "ordered_analysis.h"
+#include "pelarion_version.h"
 #include "platform.h"
 #include "progress_line.h"
 #include "report_text.h"
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
             FlushOut();
             return 0;
         case CliOptions::Action::Version:
-            WriteOut("pelarion-cli 0.90\n");
+            WriteOut("pelarion-cli " PELARION_VERSION "\n");
             FlushOut();
             return 0;
         case CliOptions::Action::UsageError:

@@ -55,7 +55,9 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
     return path;
 }
 
-bool ListFolder(const std::string& folder, FolderEntries& entries, std::string& why) {
+namespace {
+
+bool ListEntries(const std::string& folder, bool folderLinks, FolderEntries& entries, std::string& why) {
     entries = {};
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
@@ -82,9 +84,13 @@ bool ListFolder(const std::string& folder, FolderEntries& entries, std::string& 
                    : S_ISREG(info.st_mode)                                       ? DT_REG
                                                                                  : DT_UNKNOWN;
         }
-        if (type == DT_LNK && IsWavName(name)) {
-            // A link to a file counts as the file; a link to a folder is not followed, nor a broken one.
-            type = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        if (type == DT_LNK && (folderLinks || IsWavName(name))) {
+            // A link to a file counts as the file; a link to a folder only where asked for; a broken one
+            // never.
+            const bool found = ::fstatat(fd, entry->d_name, &info, 0) == 0;
+            type = found && S_ISREG(info.st_mode)                  ? DT_REG
+                   : found && folderLinks && S_ISDIR(info.st_mode) ? DT_DIR
+                                                                   : DT_UNKNOWN;
         }
         if (type == DT_DIR) {
             entries.Folders.emplace_back(name);
@@ -101,6 +107,16 @@ bool ListFolder(const std::string& folder, FolderEntries& entries, std::string& 
     SortNaturally(entries.Folders);
     SortNaturally(entries.WavFiles);
     return true;
+}
+
+} // namespace
+
+bool ListFolder(const std::string& folder, FolderEntries& entries, std::string& why) {
+    return ListEntries(folder, false, entries, why);
+}
+
+bool ListFolderToBrowse(const std::string& folder, FolderEntries& entries, std::string& why) {
+    return ListEntries(folder, true, entries, why);
 }
 
 FolderWalk::FolderWalk(std::string root, Lister lister)

@@ -21,6 +21,10 @@ struct FolderEntries {
 // Lists a folder from the file system; false, with the system's reason in why, when it cannot be read.
 bool ListFolder(const std::string& folder, FolderEntries& entries, std::string& why);
 
+// The same for a person browsing (the file dialog): links to folders are listed among the folders, since
+// one goes into them one at a time and never round in a circle unawares.
+bool ListFolderToBrowse(const std::string& folder, FolderEntries& entries, std::string& why);
+
 // One step of a walk: a WAV file's path, or a folder that could not be read and why.
 struct WalkStep {
     std::string Path;

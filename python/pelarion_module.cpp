@@ -5,6 +5,7 @@
 #include "file_figures.h"
 #include "folder_walk.h"
 #include "ordered_analysis.h"
+#include "pelarion_version.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -261,7 +262,7 @@ private:
 
 PYBIND11_MODULE(pelarion, m) {
     m.doc() = "Levels of WAV files: the figures of Pelarion's report as data.";
-    m.attr("__version__") = "0.90";
+    m.attr("__version__") = PELARION_VERSION;
     m.attr("TSV_HEADER") = pelarion::TsvHeader();
     mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 

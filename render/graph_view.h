@@ -33,6 +33,8 @@ struct GraphView {
     std::string DecimalSeparator = ".";
 };
 
+// The size of each picture where none is asked for: the pictures a window saves, and the default of the
+// drawing functions.
 inline constexpr QSize kDefaultPictureSize{1600, 800};
 
 } // namespace pelarion::render

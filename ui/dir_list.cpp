@@ -1,6 +1,6 @@
 #include "dir_list.h"
 
-#include "folder_listing.h"
+#include "system_paths.h"
 
 #include <QDir>
 #include <QStyle>

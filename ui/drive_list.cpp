@@ -1,6 +1,7 @@
 #include "drive_list.h"
 
-#include "natural_sort.h"
+#include "natural_order.h"
+#include "system_paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,7 +73,7 @@ QList<Drive> browsableDrives(const QList<MountedVolume>& mounts, const QString& 
         if (rank(a) != rank(b)) {
             return rank(a) < rank(b);
         }
-        return naturalLess(a.root, b.root);
+        return NaturalLess(localPath(a.root), localPath(b.root));
     });
     return drives;
 }

@@ -1,6 +1,6 @@
 #include "file_list.h"
 
-#include "folder_listing.h"
+#include "system_paths.h"
 
 namespace pelarion::ui {
 

@@ -1,6 +1,7 @@
 #include "frm_about.h"
 
 #include "dialog_font.h"
+#include "pelarion_version.h"
 #include "twips.h"
 #include "window_placement.h"
 
@@ -76,7 +77,7 @@ frmAbout::frmAbout(QWidget* mainWindow) : QDialog(mainWindow) {
         Bild1->resize(picture.deviceIndependentSize().toSize());
     }
 
-    txtAbout1 = addLabel(this, "txtAbout1", QStringLiteral("Pelarion V0.90"), 18);
+    txtAbout1 = addLabel(this, "txtAbout1", QStringLiteral("Pelarion V" PELARION_VERSION), 18);
     placeSizedToText(txtAbout1, 855, 240, dpi);
 
     // The description keeps its size and wraps at word boundaries.

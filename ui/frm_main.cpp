@@ -3,7 +3,7 @@
 #include "analysis_run.h"
 #include "analysis_state.h"
 #include "diagnostic_surface.h"
-#include "folder_listing.h"
+#include "system_paths.h"
 #include "frm_about.h"
 #include "frm_graphs.h"
 #include "frm_sel.h"

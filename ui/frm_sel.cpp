@@ -6,7 +6,7 @@
 #include "dir_list.h"
 #include "drive_list.h"
 #include "file_list.h"
-#include "folder_listing.h"
+#include "system_paths.h"
 #include "twips.h"
 #include "window_placement.h"
 

@@ -67,4 +67,28 @@ std::unique_ptr<GraphWorker> startSurvey(QObject* receiver, std::vector<std::str
     });
 }
 
+namespace {
+
+class ThreadedGraphJobs final : public GraphJobs {
+public:
+    explicit ThreadedGraphJobs(QObject* receiver) : m_receiver(receiver) {}
+
+    std::unique_ptr<GraphJob> startPass(const std::string& path, const GraphOptions& options,
+                                        GraphDelivery deliver) override {
+        return startGraphPass(m_receiver, path, options, std::move(deliver));
+    }
+    std::unique_ptr<GraphJob> startSurvey(std::vector<std::string> paths, SurveyDelivery deliver) override {
+        return ui::startSurvey(m_receiver, std::move(paths), std::move(deliver));
+    }
+
+private:
+    QObject* m_receiver;
+};
+
+} // namespace
+
+std::unique_ptr<GraphJobs> threadedGraphJobs(QObject* receiver) {
+    return std::make_unique<ThreadedGraphJobs>(receiver);
+}
+
 } // namespace pelarion::ui

@@ -14,20 +14,28 @@
 
 namespace pelarion::ui {
 
+// Background work for the graphs window that can be asked to stop. Its last delivery comes whether it
+// was stopped or not.
+class GraphJob {
+public:
+    virtual ~GraphJob() = default;
+    // Asks the work to stop at its next check; returns at once.
+    virtual void cancel() = 0;
+};
+
 // Work on a thread of its own that the window can stop at any time. The work hands its results to the
 // window's thread by queued calls on a receiver (see postTo), so the window never waits for it. The
 // destructor stops the work and waits for the thread: a worker never outlives what it reads or writes.
-class GraphWorker {
+class GraphWorker final : public GraphJob {
 public:
     using Work = std::function<void(const std::atomic<bool>& cancel)>;
 
     explicit GraphWorker(Work work);
-    ~GraphWorker();
+    ~GraphWorker() override;
     GraphWorker(const GraphWorker&) = delete;
     GraphWorker& operator=(const GraphWorker&) = delete;
 
-    // Asks the work to stop at its next check; returns at once.
-    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+    void cancel() override { m_cancel.store(true, std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> m_cancel{false};
@@ -53,5 +61,19 @@ std::unique_ptr<GraphWorker> startGraphPass(QObject* receiver, const std::string
 using SurveyDelivery = std::function<void(std::size_t index, const std::string& reason, bool final)>;
 std::unique_ptr<GraphWorker> startSurvey(QObject* receiver, std::vector<std::string> paths,
                                          SurveyDelivery deliver);
+
+// What starts the graphs window's background work: graph passes and surveys, delivered on the
+// receiver's thread. The window's model runs them on worker threads (threadedGraphJobs); a test may answer
+// them itself on its own thread, but never from within startPass or startSurvey.
+class GraphJobs {
+public:
+    virtual ~GraphJobs() = default;
+    virtual std::unique_ptr<GraphJob> startPass(const std::string& path, const GraphOptions& options,
+                                                GraphDelivery deliver) = 0;
+    virtual std::unique_ptr<GraphJob> startSurvey(std::vector<std::string> paths, SurveyDelivery deliver) = 0;
+};
+
+// startGraphPass and startSurvey above, delivering to receiver.
+std::unique_ptr<GraphJobs> threadedGraphJobs(QObject* receiver);
 
 } // namespace pelarion::ui

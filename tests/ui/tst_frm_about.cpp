@@ -1,4 +1,5 @@
 #include "frm_about.h"
+#include "pelarion_version.h"
 #include "twips.h"
 #include "ui_test_main.h"
 #include "window_placement.h"
@@ -118,8 +119,8 @@ void tst_frm_about::controls_data() {
     QTest::addColumn<bool>("sizedToText");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("points");
-    QTest::newRow("txtAbout1") << "txtAbout1" << QRect(855, 240, 2835, 435) << true << "Pelarion V0.90"
-                               << 18.0;
+    QTest::newRow("txtAbout1") << "txtAbout1" << QRect(855, 240, 2835, 435) << true
+                               << "Pelarion V" PELARION_VERSION << 18.0;
     QTest::newRow("Bezeichnung1") << "Bezeichnung1" << QRect(1080, 840, 2415, 495) << false
                                   << "statistical analysis of WAV-files" << 9.75;
     QTest::newRow("txtAbout2") << "txtAbout2" << QRect(2160, 1440, 285, 240) << true << "by" << 9.75;

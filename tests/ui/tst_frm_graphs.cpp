@@ -338,6 +338,10 @@ void tst_frm_graphs::togglesChangeTheView() {
     frmGraphs* graphs = Open();
     QTRY_VERIFY_WITH_TIMEOUT(HasGraphs(graphs), kWaitMs);
     auto* shown = graphs->findChild<GraphPicture*>(picture);
+    // The status line empties as the pass ends, which may lay the window out anew: the picture compared
+    // with is the one drawn at the size that follows.
+    QApplication::sendPostedEvents();
+    QTRY_COMPARE(shown->picture().size(), shown->size());
     const QImage before = shown->picture();
     QCOMPARE(graphs->shownView().Levels, pelarion::render::LevelAxis::Percent);
     QCOMPARE(graphs->shownView().Frequencies, pelarion::render::FrequencyAxis::Linear);
@@ -506,7 +510,7 @@ void tst_frm_graphs::saveWritesBothPicturesInOne() {
     QCOMPARE(saved.size(), QSize(1600, 1600));
     // The window's view (here the dBFS axis) at the saved size: levels on top, the spectrogram below.
     saved = saved.convertToFormat(QImage::Format_RGB32);
-    const QSize part = frmGraphs::kSavedPictureSize;
+    const QSize part = pelarion::render::kDefaultPictureSize;
     QCOMPARE(saved.copy(QRect(QPoint(0, 0), part)),
              pelarion::render::DrawLevels(*graphs->shownData(), graphs->shownView(), part));
     QCOMPARE(saved.copy(QRect(QPoint(0, part.height()), part)),

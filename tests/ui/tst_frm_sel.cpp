@@ -2,11 +2,10 @@
 #include "dir_list.h"
 #include "drive_list.h"
 #include "file_list.h"
-#include "folder_listing.h"
 #include "frm_sel.h"
 #include "message_box_closer.h"
-#include "natural_sort.h"
 #include "recording_view.h"
+#include "system_paths.h"
 #include "twips.h"
 #include "ui_test_main.h"
 #include "wav_builder.h"
@@ -268,14 +267,16 @@ void tst_frm_sel::naturalOrder_data() {
         << QStringList{"t1.wav", "t01.wav"} << QStringList{"t01.wav", "t1.wav"};
 }
 
+// The file list shows a folder's WAV files in the natural order, whatever order the system lists them in.
 void tst_frm_sel::naturalOrder() {
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
-    pelarion::ui::sortNaturally(names);
-    QCOMPARE(names, expected);
-    std::reverse(names.begin(), names.end());
-    pelarion::ui::sortNaturally(names);
-    QCOMPARE(names, expected);
+    for (const QString& name : names) {
+        WriteWav(m_root, name);
+    }
+    QPointer<frmSel> dialog = Open();
+    QCOMPARE(Names(File1(dialog)), expected);
+    dialog->close();
 }
 
 void tst_frm_sel::browsableDrives_data() {

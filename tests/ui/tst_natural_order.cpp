@@ -1,9 +1,9 @@
-// The report tool cannot use Qt: its folder walk sorts names with the engine's natural order. These tests
-// hold it to the file dialog's order (natural_sort.cpp) and listing (folder_listing.cpp).
-#include "folder_listing.h"
+// The engine's natural order and folder listing, the only ones, as the file dialog shows them: names of
+// every kind in that order, its case folding held to Qt's, and the dialog's listing beside the walk's.
+#include "file_list.h"
 #include "folder_walk.h"
 #include "natural_order.h"
-#include "natural_sort.h"
+#include "system_paths.h"
 #include "ui_test_main.h"
 
 #include <QDir>
@@ -35,13 +35,13 @@ class tst_natural_order : public QObject {
     Q_OBJECT
 
 private slots:
-    void sameOrder_data();
-    void sameOrder();
+    void dialogOrder_data();
+    void dialogOrder();
     void sameCaseFolding();
-    void sameListing();
+    void dialogListsFolderLinks();
 };
 
-void tst_natural_order::sameOrder_data() {
+void tst_natural_order::dialogOrder_data() {
     QTest::addColumn<QStringList>("names");
     QTest::newRow("numbers") << QStringList{"take10.wav",  "take2.wav", "take1.wav",  "take02.wav",
                                             "take002.wav", "take",      "take 3.wav", "Take2.wav",
@@ -75,21 +75,30 @@ void tst_natural_order::sameOrder_data() {
         << QStringList{QString::fromUtf8("a\xD9\xA3"), QString::fromUtf8("a\xD9\xA1\xD9\xA0"), "a2", "a10"};
 }
 
-// Sorted by either, the names come in one order, and every pair compares alike.
-void tst_natural_order::sameOrder() {
+// The dialog's file list shows the names (as WAV files) in the engine's order, and that order is strict:
+// of two different names exactly one comes first.
+void tst_natural_order::dialogOrder() {
     QFETCH(QStringList, names);
-    QStringList byQt = names;
-    pelarion::ui::sortNaturally(byQt);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     std::vector<std::string> byEngine;
     for (const QString& name : names) {
-        byEngine.push_back(Utf8(name));
+        QFile file(QDir(folder.path()).filePath(name + QStringLiteral(".wav")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        byEngine.push_back(Utf8(name + QStringLiteral(".wav")));
     }
     std::sort(byEngine.begin(), byEngine.end(), pelarion::NaturalLess);
-    QCOMPARE(FromUtf8(byEngine), byQt);
-    for (const QString& a : names) {
-        for (const QString& b : names) {
-            QVERIFY2(pelarion::ui::naturalLess(a, b) == pelarion::NaturalLess(Utf8(a), Utf8(b)),
-                     qPrintable(a + QStringLiteral(" / ") + b));
+    pelarion::ui::FileList list;
+    list.setPath(folder.path());
+    QStringList shown;
+    for (int row = 0; row < list.count(); ++row) {
+        shown.append(list.item(row)->text());
+    }
+    QCOMPARE(shown, FromUtf8(byEngine));
+    for (const std::string& a : byEngine) {
+        for (const std::string& b : byEngine) {
+            QVERIFY2(a == b || pelarion::NaturalLess(a, b) != pelarion::NaturalLess(b, a),
+                     (a + " / " + b).c_str());
         }
     }
 }
@@ -109,8 +118,10 @@ void tst_natural_order::sameCaseFolding() {
     QVERIFY2(differences == 0, qPrintable(QString::number(differences) + " differences, first U+" + first));
 }
 
-// A folder read by the dialog and by the walk: the same subfolders and WAV files in the same order.
-void tst_natural_order::sameListing() {
+// A folder as the dialog lists it and as the walk does: the same subfolders and WAV files in the same
+// order, except that the dialog also offers links to folders (one goes into them by choice), which the
+// walk leaves out so as never to go round in a circle.
+void tst_natural_order::dialogListsFolderLinks() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QDir dir(root.path());
@@ -122,15 +133,24 @@ void tst_natural_order::sameListing() {
         QFile f(dir.filePath(QString::fromUtf8(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("disc 9")), dir.filePath(QStringLiteral("disc 2 link"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("b.wav")), dir.filePath(QStringLiteral("b3.wav"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("gone folder"))));
+
     pelarion::ui::FolderListing listing;
     QString why;
     QVERIFY(pelarion::ui::readFolder(root.path(), listing, why));
+    QCOMPARE(listing.folders, (QStringList{"disc 2 link", "disc 9", "Disc 10", "disc 10 extra", "x.wav"}));
+    QCOMPARE(listing.wavFiles, (QStringList{"a.Wav", "b.wav", "B1.wav", "B2.WAV", "b3.wav", "b10.wav",
+                                            QString::fromUtf8("\xC3\xA4.wav")}));
+
     pelarion::FolderEntries entries;
     std::string reason;
     QVERIFY(pelarion::ListFolder(Utf8(root.path()), entries, reason));
-    QCOMPARE(FromUtf8(entries.Folders), listing.folders);
+    QStringList walked = listing.folders;
+    walked.removeOne(QStringLiteral("disc 2 link"));
+    QCOMPARE(FromUtf8(entries.Folders), walked);
     QCOMPARE(FromUtf8(entries.WavFiles), listing.wavFiles);
-    QCOMPARE(listing.wavFiles.size(), 6);
 }
 
 PELARION_UI_TEST_MAIN(tst_natural_order)

@@ -3,11 +3,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <string_view>
+
 namespace pelarion::ui {
 
-// What the dialog shows of one folder: its subfolders and its WAV files (names ending in ".wav" in any
-// letter case), both in natural order. Hidden entries are left out, and so are special files (pipes,
-// devices, sockets, broken links), which cannot be analysed.
+// Where the windows' paths meet the engine's: the engine's folder listing and natural order are the only
+// ones; the windows hand them the system's bytes (UTF-8) and take QStrings back.
+
+// A path or name as the system names it, and back.
+std::string localPath(const QString& path);
+QString fromLocalPath(std::string_view path);
+
+// What the dialog shows of one folder, as the engine lists it for browsing (ListFolderToBrowse): its
+// subfolders and its WAV files, both in natural order, without hidden entries and special files.
 struct FolderListing {
     QStringList folders;
     QStringList wavFiles;

@@ -364,9 +364,15 @@ void tst_frm_graphs::togglesChangeTheView() {
         (frequencies.Lane(0).bottom() + 1 - frequencies.YOfHz(0, 1000.0)) / frequencies.Lane(0).height();
     QVERIFY(logarithmic ? share > 0.4 : share < 0.1);
 
-    // And back.
+    // And back: the picture drawn before, unless the window was laid out anew meanwhile (a status line that
+    // changed its length on a busy machine), when it is drawn again at the new size.
     box->click();
-    QTRY_COMPARE(shown->picture(), before);
+    QTRY_VERIFY(graphs->shownView().Levels == pelarion::render::LevelAxis::Percent &&
+                graphs->shownView().Frequencies == pelarion::render::FrequencyAxis::Linear);
+    QTRY_COMPARE(shown->picture().size(), shown->size());
+    if (shown->size() == before.size()) {
+        QTRY_COMPARE(shown->picture(), before);
+    }
 }
 
 void tst_frm_graphs::fftSizeRecomputesTheSpectrogram() {
@@ -392,6 +398,11 @@ void tst_frm_graphs::wheelZoomsAroundThePointer() {
     QTRY_VERIFY_WITH_TIMEOUT(HasGraphs(graphs), kWaitMs);
     auto* levels = Child<GraphPicture>(graphs, "picLevels");
     QVERIFY(!Child<QPushButton>(graphs, "cmdWhole")->isEnabled());
+    // The pass ends and the status line empties, which may lay the window out anew: the geometry measured
+    // is the one that follows.
+    QTRY_VERIFY_WITH_TIMEOUT(graphs->wholeFileDone(), kWaitMs);
+    QApplication::sendPostedEvents();
+    QTRY_COMPARE(levels->picture().size(), levels->size());
 
     // Two notches in at a quarter of the lane: the range shrinks to 0.8 * 0.8 of the file, and the frame
     // under the pointer stays under it.

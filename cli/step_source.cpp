@@ -33,7 +33,7 @@ bool StepSource::Next(WalkStep& step) {
             continue;
         }
         // Named on the command line: analysed whatever its name, and a folder without -r says why not.
-        step = {std::move(path), {}};
+        step = {std::move(path), {}, {}};
         return true;
     }
 }

@@ -31,10 +31,6 @@ void SortNaturally(std::vector<std::string>& names) {
     }
 }
 
-std::string ErrnoText(int code) {
-    return std::generic_category().message(code);
-}
-
 } // namespace
 
 bool IsWavName(std::string_view name) {
@@ -57,11 +53,11 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 
 namespace {
 
-bool ListEntries(const std::string& folder, bool folderLinks, FolderEntries& entries, std::string& why) {
+bool ListEntries(const std::string& folder, bool folderLinks, FolderEntries& entries, std::error_code& why) {
     entries = {};
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        why = ErrnoText(errno);
+        why = {errno, std::generic_category()};
         return false;
     }
     const int fd = ::dirfd(dir);
@@ -101,7 +97,7 @@ bool ListEntries(const std::string& folder, bool folderLinks, FolderEntries& ent
     const int readError = errno;
     ::closedir(dir);
     if (readError != 0) {
-        why = ErrnoText(readError);
+        why = {readError, std::generic_category()};
         return false;
     }
     SortNaturally(entries.Folders);
@@ -111,11 +107,11 @@ bool ListEntries(const std::string& folder, bool folderLinks, FolderEntries& ent
 
 } // namespace
 
-bool ListFolder(const std::string& folder, FolderEntries& entries, std::string& why) {
+bool ListFolder(const std::string& folder, FolderEntries& entries, std::error_code& why) {
     return ListEntries(folder, false, entries, why);
 }
 
-bool ListFolderToBrowse(const std::string& folder, FolderEntries& entries, std::string& why) {
+bool ListFolderToBrowse(const std::string& folder, FolderEntries& entries, std::error_code& why) {
     return ListEntries(folder, true, entries, why);
 }
 
@@ -124,9 +120,9 @@ FolderWalk::FolderWalk(std::string root, Lister lister)
 
 bool FolderWalk::Enter(std::string folder, WalkStep& step) {
     Level level;
-    std::string why;
+    std::error_code why;
     if (!lister_(folder, level.Entries, why)) {
-        step = {std::move(folder), why.empty() ? "cannot be read" : why};
+        step = {std::move(folder), why ? why.message() : "cannot be read", why};
         return false;
     }
     level.Folder = std::move(folder);
@@ -144,7 +140,7 @@ bool FolderWalk::Next(WalkStep& step) {
     while (!levels_.empty()) {
         Level& level = levels_.back();
         if (level.NextFile < level.Entries.WavFiles.size()) {
-            step = {JoinPath(level.Folder, level.Entries.WavFiles[level.NextFile++]), {}};
+            step = {JoinPath(level.Folder, level.Entries.WavFiles[level.NextFile++]), {}, {}};
             return true;
         }
         if (level.NextFolder < level.Entries.Folders.size()) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace pelarion {
@@ -18,18 +19,19 @@ struct FolderEntries {
     std::vector<std::string> WavFiles;
 };
 
-// Lists a folder from the file system; false, with the system's reason in why, when it cannot be read.
-bool ListFolder(const std::string& folder, FolderEntries& entries, std::string& why);
+// Lists a folder from the file system; false, with the system's error in why, when it cannot be read.
+bool ListFolder(const std::string& folder, FolderEntries& entries, std::error_code& why);
 
 // The same for a person browsing (the file dialog): links to folders are listed among the folders, since
 // one goes into them one at a time and never round in a circle unawares.
-bool ListFolderToBrowse(const std::string& folder, FolderEntries& entries, std::string& why);
+bool ListFolderToBrowse(const std::string& folder, FolderEntries& entries, std::error_code& why);
 
 // One step of a walk: a WAV file's path, or a folder that could not be read and why.
 struct WalkStep {
     std::string Path;
-    // Empty for a file; the reason for a folder that could not be read.
+    // Empty for a file; the reason for a folder that could not be read, in words and as its code.
     std::string FolderError;
+    std::error_code FolderCode;
 };
 
 // Every WAV file below a folder, one at a time: a folder's own files first, then each subfolder in turn
@@ -37,7 +39,7 @@ struct WalkStep {
 // of the folders on the way down to the current one are held, however many files the tree has.
 class FolderWalk {
 public:
-    using Lister = std::function<bool(const std::string&, FolderEntries&, std::string&)>;
+    using Lister = std::function<bool(const std::string&, FolderEntries&, std::error_code&)>;
 
     explicit FolderWalk(std::string root, Lister lister = ListFolder);
 

@@ -58,16 +58,6 @@ py::object OsError(const std::string& reason, const std::error_code& code, const
     throw py::error_already_set();
 }
 
-// A folder the walk could not read: the reason is the system's words for an errno.
-int FolderErrno(const std::string& reason) {
-    for (int value = 1; value < 256; ++value) {
-        if (std::generic_category().message(value) == reason) {
-            return value;
-        }
-    }
-    return 0;
-}
-
 py::object Optional(bool known, std::int64_t value) {
     return known ? py::object(py::int_(value)) : py::object(py::none());
 }
@@ -192,7 +182,7 @@ public:
                 more_ = false;
                 break;
             }
-            analysis_->Submit({FsPath(*paths_), {}});
+            analysis_->Submit({FsPath(*paths_), {}, {}});
             ++paths_;
         }
         // Each result as soon as it is ready, looking for signals (Ctrl-C) in between.
@@ -247,8 +237,7 @@ public:
                 return FsText(step.Path);
             }
             if (!onerror_.is_none()) {
-                onerror_(OsError(step.FolderError, {FolderErrno(step.FolderError), std::generic_category()},
-                                 step.Path));
+                onerror_(OsError(step.FolderError, step.FolderCode, step.Path));
             }
         }
     }

@@ -58,9 +58,9 @@ bool readFolder(const QString& folder, FolderListing& listing, QString& why) {
         return false;
     }
     FolderEntries entries;
-    std::string reason;
+    std::error_code reason;
     if (!ListFolderToBrowse(localPath(folder), entries, reason)) {
-        why = QString::fromStdString(reason);
+        why = QString::fromStdString(reason.message());
         return false;
     }
     listing.folders = fromLocalNames(entries.Folders);

@@ -86,9 +86,11 @@ TEST(FolderWalk, RootThatCannotBeListedIsOneStepWithTheReason) {
         const char* name;
         std::string root;
         std::string reason;
+        std::errc code;
     } rows[] = {
-        {"missing", (dir.Path() / "none").string(), "No such file or directory"},
-        {"a_file", file, "Not a directory"},
+        {"missing", (dir.Path() / "none").string(), "No such file or directory",
+         std::errc::no_such_file_or_directory},
+        {"a_file", file, "Not a directory", std::errc::not_a_directory},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -96,6 +98,7 @@ TEST(FolderWalk, RootThatCannotBeListedIsOneStepWithTheReason) {
         ASSERT_EQ(steps.size(), 1u);
         EXPECT_EQ(steps[0].Path, row.root);
         EXPECT_EQ(steps[0].FolderError, row.reason);
+        EXPECT_EQ(steps[0].FolderCode, row.code);
     }
 }
 
@@ -107,10 +110,10 @@ TEST(FolderWalk, UnreadableFolderIsReportedInPlaceAndTheWalkGoesOn) {
         {"/r/good", {{"inner"}, {"c.wav"}}},
         {"/r/good/inner", {{}, {"d.wav"}}},
     };
-    const auto lister = [&](const std::string& folder, FolderEntries& entries, std::string& why) {
+    const auto lister = [&](const std::string& folder, FolderEntries& entries, std::error_code& why) {
         const auto it = tree.find(folder);
         if (it == tree.end()) {
-            why = "Permission denied";
+            why = std::make_error_code(std::errc::permission_denied);
             return false;
         }
         entries = it->second;

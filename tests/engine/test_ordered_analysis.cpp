@@ -57,19 +57,20 @@ struct Mix {
             const std::string name = "f" + std::to_string(i) + ".wav";
             switch (i % 10) {
             case 3:
-                Files.push_back({dir.Write(name, {}), {}});
+                Files.push_back({dir.Write(name, {}), {}, {}});
                 break;
             case 5:
-                Files.push_back({(dir.Path() / "missing.wav").string(), {}});
+                Files.push_back({(dir.Path() / "missing.wav").string(), {}, {}});
                 break;
             case 7:
-                Files.push_back({dir.Write(name, wma.Bytes()), {}});
+                Files.push_back({dir.Write(name, wma.Bytes()), {}, {}});
                 break;
             case 8:
-                Files.push_back({(dir.Path() / "locked").string(), "Permission denied"});
+                Files.push_back({(dir.Path() / "locked").string(), "Permission denied",
+                                 std::make_error_code(std::errc::permission_denied)});
                 break;
             default:
-                Files.push_back({dir.Write(name, b.Bytes()), {}});
+                Files.push_back({dir.Write(name, b.Bytes()), {}, {}});
             }
         }
     }
@@ -143,7 +144,7 @@ TEST(OrderedAnalysis, TakeWithATimeoutAndNothingUnderWay) {
     EXPECT_EQ(analysis.InFlight(), 0u);
     EXPECT_FALSE(analysis.Take(std::chrono::milliseconds(0)));
     EXPECT_FALSE(analysis.Take());
-    analysis.Submit({"/nonexistent/x.wav", {}});
+    analysis.Submit({"/nonexistent/x.wav", {}, {}});
     EXPECT_TRUE(analysis.HasRoom());
     const std::optional<OrderedResult> result = analysis.Take();
     ASSERT_TRUE(result);

@@ -413,7 +413,11 @@ void tst_frm_graphs::wheelZoomsAroundThePointer() {
     QTRY_VERIFY(graphs->shownView().EndFrame >= 0);
     const pelarion::render::GraphView view = graphs->shownView();
     QVERIFY(std::abs(static_cast<double>(view.EndFrame - view.BeginFrame) - 0.64 * 80000) <= 1);
-    QVERIFY(std::abs(Geometry(graphs, "picLevels").FrameAtX(at.x()) - anchor) <= 1);
+    // Measured on the lane the wheel turned over: the recompute that follows may lay the window out anew.
+    const double under = static_cast<double>(view.BeginFrame) +
+                         (at.x() - whole.Lane(0).left()) / static_cast<double>(whole.Lane(0).width()) *
+                             static_cast<double>(view.EndFrame - view.BeginFrame);
+    QVERIFY(std::abs(under - anchor) <= 1);
     QVERIFY(Child<QPushButton>(graphs, "cmdWhole")->isEnabled());
 
     // Then the range is computed in full detail, with the whole file's markers.

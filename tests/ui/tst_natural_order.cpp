@@ -145,7 +145,7 @@ void tst_natural_order::dialogListsFolderLinks() {
                                             QString::fromUtf8("\xC3\xA4.wav")}));
 
     pelarion::FolderEntries entries;
-    std::string reason;
+    std::error_code reason;
     QVERIFY(pelarion::ListFolder(Utf8(root.path()), entries, reason));
     QStringList walked = listing.folders;
     walked.removeOne(QStringLiteral("disc 2 link"));

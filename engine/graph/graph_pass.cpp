@@ -1,12 +1,13 @@
 #include "graph_pass.h"
 
-#include "analysis_state.h"
+#include "data_file.h"
 #include "envelope_builder.h"
+#include "file_error.h"
 #include "graph_limits.h"
-#include "result_view.h"
 #include "sample_counter.h"
+#include "sample_format.h"
 #include "spectrum_builder.h"
-#include "wav_header.h"
+#include "wav_format.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,13 +20,21 @@ namespace {
 
 using graph::kBlockBytes;
 
-// The header step reports to a view; the graph pass wants only its decision about the samples.
-class NoView final : public ResultView {
-public:
-    void ShowResult() override {}
-    void Refresh() override {}
-    void PrintDiagnostic(std::string_view) override {}
-    void SetBusy(bool) override {}
+// A file as the graph pass reads it: its bytes, its header as a value and how its samples are had.
+struct GraphSource {
+    DataFile File;
+    std::string OpenError;
+    WavFormat Format;
+    // Declared after File: a decoder reading through it goes first.
+    SampleFormat Samples;
+
+    // Reads the header of the open file (an empty one has none) and opens its samples.
+    void Read() {
+        if (File.IsOpen() && File.Length() > 0) {
+            Format = ReadWavFormat(File);
+            Samples = OpenSamples(File, Format);
+        }
+    }
 };
 
 // Progress is reported after the first block and then after every this many sample bytes.
@@ -92,12 +101,11 @@ private:
 // Integer PCM and IEEE float, read block by block from the range's first byte. Blocks rather than a
 // mapping of the whole file: memory stays bounded, and no bus-error guard (one thread at a time) is
 // needed, so passes may run beside the report's scan.
-void ReadRaw(AnalysisState& state, GraphData& data, Pass& pass) {
-    DataFile& file = state.DataFile;
-    const std::size_t frameBytes = state.Format.FrameBytes();
+void ReadRaw(DataFile& file, const SampleFormat& format, GraphData& data, Pass& pass) {
+    const std::size_t frameBytes = format.FrameBytes();
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
     std::vector<std::uint8_t> block(blockFrames * frameBytes);
-    if (!file.Seek(state.Format.DataOffset + static_cast<std::uint64_t>(data.BeginFrame) * frameBytes)) {
+    if (!file.Seek(format.DataOffset + static_cast<std::uint64_t>(data.BeginFrame) * frameBytes)) {
         pass.Finish(GraphStatus::ReadFailed, "The file could not be read completely: " + file.Error());
         return;
     }
@@ -157,22 +165,21 @@ void ReadDecoded(SampleDecoder& decoder, std::int64_t decodeFrames, GraphData& d
     pass.Finish(GraphStatus::Done, {});
 }
 
-// The graph pass over the file that AnalyzeHeader (or ReportHeader) has just read the header of.
-GraphData GraphOfCurrentFile(AnalysisState& state, const GraphOptions& options,
-                             const GraphProgress& progress) {
+// The graph pass over a file whose header has just been read.
+GraphData GraphOfFile(GraphSource& source, const GraphOptions& options, const GraphProgress& progress) {
     GraphData data;
-    if (!state.Outcome.OpenError.empty()) {
+    if (!source.OpenError.empty()) {
         data.Status = GraphStatus::ReadFailed;
-        data.Reason = "Cannot open the file: " + state.Outcome.OpenError;
+        data.Reason = "Cannot open the file: " + source.OpenError;
         return data;
     }
-    SampleFormat& format = state.Format;
-    data.SampleRate = state.StoredSampleRate;
+    SampleFormat& format = source.Samples;
+    data.SampleRate = source.Format.StoredSampleRate();
     std::int64_t frames = 0;
     if (format.Source == SampleSource::Raw) {
         data.Coding = format.Coding;
         data.Channels = format.Channels;
-        const DataFile& file = state.DataFile;
+        const DataFile& file = source.File;
         // As the report's scan: never more than the header announced, nor more than the file holds.
         const std::uint64_t present = std::min<std::uint64_t>(
             format.DataBytes, file.Length() - std::min(file.Length(), format.DataOffset));
@@ -183,10 +190,10 @@ GraphData GraphOfCurrentFile(AnalysisState& state, const GraphOptions& options,
         // A stream of unknown length (MPEG) is planned on the header's playing time; frames beyond it are
         // counted for the report's figures but not graphed.
         frames = format.DecodeFrames != INT64_MAX ? format.DecodeFrames
-                                                  : std::max<std::int64_t>(state.FrameCount, 0);
+                                                  : std::max<std::int64_t>(source.Format.Frames, 0);
     } else if (format.Source == SampleSource::Undecodable) {
         data.Status = GraphStatus::NotDecoded;
-        data.Reason = "The samples cannot be decoded: " + state.Outcome.DecodeError;
+        data.Reason = "The samples cannot be decoded: " + source.Format.UndecodableReason;
         return data;
     }
     data.FullScale = FullScale(data.Coding);
@@ -216,30 +223,24 @@ GraphData GraphOfCurrentFile(AnalysisState& state, const GraphOptions& options,
     if (data.RangeFrames() == 0) {
         pass.Finish(GraphStatus::Done, {});
     } else if (format.Source == SampleSource::Raw) {
-        ReadRaw(state, data, pass);
+        ReadRaw(source.File, format, data, pass);
     } else {
         ReadDecoded(*format.Decoder, format.DecodeFrames, data, whole, pass);
     }
     return data;
 }
 
-// Reads the header with readHeader, then graphs the samples; whatever goes wrong becomes the data's status.
-template <typename ReadHeader>
-GraphData Guarded(AnalysisState& state, ReadHeader readHeader, const GraphOptions& options,
-                  const GraphProgress& progress) {
+// Reads the header, then graphs the samples; whatever goes wrong becomes the data's status.
+GraphData Guarded(GraphSource& source, const GraphOptions& options, const GraphProgress& progress) {
     GraphData data;
     try {
-        NoView view;
-        readHeader(view);
-        data = GraphOfCurrentFile(state, options, progress);
+        source.Read();
+        data = GraphOfFile(source, options, progress);
     } catch (const std::exception& failure) {
         data = {};
         data.Status = GraphStatus::Failed;
         data.Reason = std::string("The graphs failed: ") + failure.what();
     }
-    // The decoder reads through the file: it goes first.
-    state.Format = {};
-    state.DataFile.Close();
     return data;
 }
 
@@ -247,18 +248,19 @@ GraphData Guarded(AnalysisState& state, ReadHeader readHeader, const GraphOption
 
 GraphData ComputeGraphData(const std::string& path, const GraphOptions& options,
                            const GraphProgress& progress) {
-    AnalysisState state;
-    state.SelectedFiles = {path};
-    return Guarded(
-        state, [&](ResultView& view) { AnalyzeHeader(state, view, 0); }, options, progress);
+    GraphSource source;
+    std::error_code error;
+    if (!source.File.Open(path, error)) {
+        source.OpenError = ErrorText(error);
+    }
+    return Guarded(source, options, progress);
 }
 
 GraphData ComputeGraphData(std::vector<std::uint8_t> bytes, const GraphOptions& options,
                            const GraphProgress& progress) {
-    AnalysisState state;
-    state.DataFile.OpenMemory(std::move(bytes));
-    return Guarded(
-        state, [&](ResultView& view) { ReportHeader(state, view, "memory"); }, options, progress);
+    GraphSource source;
+    source.File.OpenMemory(std::move(bytes));
+    return Guarded(source, options, progress);
 }
 
 } // namespace pelarion

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QSizePolicy>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -106,6 +107,9 @@ void frmGraphs::createControls() {
 
     lblStatus = new QLabel;
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    // The status comes and goes with the passes: its length must never lay the pictures out anew.
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblStatus->setMinimumWidth(1);
 
     cmdWhole = new QPushButton(tr("&Whole file"));
     cmdWhole->setObjectName(QStringLiteral("cmdWhole"));
@@ -167,6 +171,7 @@ void frmGraphs::createControls() {
     lblReadout->setObjectName(QStringLiteral("lblReadout"));
     lblReadout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // One line, whatever it holds, so that the pictures above keep their height as the pointer moves.
+    lblReadout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     lblReadout->setMinimumWidth(1);
     lblReadout->setFixedHeight(lblReadout->fontMetrics().height() + 6);
 

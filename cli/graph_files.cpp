@@ -1,5 +1,7 @@
 #include "graph_files.h"
 
+#include "thread_budget.h"
+
 #include "graph_pass.h"
 #include "graph_pictures.h"
 
@@ -127,7 +129,10 @@ struct GraphFiles::Impl {
                 ++busy;
             }
             changed.notify_all();
-            Draw(job);
+            {
+                const BudgetPlace place(settings.Budget, BudgetPlace::Wait::Yes);
+                Draw(job);
+            }
             {
                 const std::lock_guard lock(mutex);
                 --busy;

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace pelarion {
+class ThreadBudget;
+}
+
 namespace pelarion::cli {
 
 // Draws the level picture and the spectrogram of each file given into a folder, as FOLDER/NAME-levels.png
@@ -21,6 +25,9 @@ public:
         std::string DecimalSeparator = ".";
         // Told why a file has no pictures; called from any of the threads, one call at a time.
         std::function<void(std::string_view)> Warn;
+        // The run's budget of busy threads: a thread holds a place of it while it draws a file (none: no
+        // limit beyond Jobs).
+        ThreadBudget* Budget = nullptr;
     };
 
     // The folder is made if it is missing; Ready() says whether that worked.

@@ -164,7 +164,9 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
             // From the drawing threads: the progress line is left to the main thread, only erased here.
             [erase = progress != nullptr](std::string_view text) {
                 Write(stderr, (erase ? "\r\x1b[K" : "") + std::string(text) + "\n");
-            }});
+            },
+            // Drawing shares the run's threads: -j N keeps at most N threads busy, analysing and drawing.
+            &analysis.Budget()});
         if (std::string why; !graphs->Ready(why)) {
             Write(stderr, "pelarion-cli: cannot make folder " + options.GraphFolder + ": " + why + "\n");
             return 1;

@@ -78,6 +78,7 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
     context.ReadBelow = options_.ReadBelow;
     context.FreeMemory = options_.System->FreePhysicalMemory();
     context.Cancel = options_.Cancel;
+    context.Budget = options_.Budget;
     context.DecodedFrames = format.Frames;
     SampleScan scan = ScanSamples(file, samples, context);
     samples.Decoder.reset();

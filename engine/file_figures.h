@@ -14,6 +14,8 @@
 
 namespace pelarion {
 
+class ThreadBudget;
+
 enum class FileState {
     Ok,          // the figures count every sample the file holds
     CannotOpen,  // no figures: the file could not be opened
@@ -72,6 +74,9 @@ struct AnalysisOptions {
     std::size_t ReadBelow = std::size_t{1} << 20;
     // Set, the analysis under way stops at its next block and says so (a read error).
     const std::atomic<bool>* Cancel = nullptr;
+    // The run's budget of busy threads, which the caller holds a place of while it analyses (see
+    // ScanContext::Budget); none: a helper for a large file wherever the machine has a second core.
+    ThreadBudget* Budget = nullptr;
     // Free memory and clock; tests put their own here.
     const Platform* System = &Platform::Default();
 };

@@ -8,7 +8,7 @@ namespace pelarion {
 
 OrderedAnalysis::OrderedAnalysis(Options options)
     : options_(std::move(options)), window_(std::max<std::uint64_t>(1, options_.Window)),
-      slots_(static_cast<std::size_t>(window_)) {
+      slots_(static_cast<std::size_t>(window_)), budget_(std::max(1U, options_.Jobs)) {
     const unsigned jobs = std::max(1U, options_.Jobs);
     workers_.reserve(jobs);
     for (unsigned i = 0; i < jobs; ++i) {
@@ -84,6 +84,7 @@ void OrderedAnalysis::Work() {
     analysis.DecimalSeparator = options_.DecimalSeparator;
     analysis.WithReport = options_.WithReport;
     analysis.Cancel = &cancel_;
+    analysis.Budget = &budget_;
     FileAnalyzer analyzer(std::move(analysis));
     for (;;) {
         Task task;
@@ -96,7 +97,11 @@ void OrderedAnalysis::Work() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        FileFigures figures = analyzer.Analyze(task.Path);
+        FileFigures figures;
+        {
+            const BudgetPlace place(&budget_, BudgetPlace::Wait::Yes);
+            figures = analyzer.Analyze(task.Path);
+        }
         bool wake = false;
         {
             const std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include "file_figures.h"
 #include "folder_walk.h"
+#include "thread_budget.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +43,11 @@ public:
     OrderedAnalysis(const OrderedAnalysis&) = delete;
     OrderedAnalysis& operator=(const OrderedAnalysis&) = delete;
 
+    // The run's budget of busy threads, Jobs places: each worker holds one while it analyses a file, a
+    // large file gets a helper thread only where one is free, and others (the report tool's drawing
+    // threads) may take places from it too.
+    ThreadBudget& Budget() { return budget_; }
+
     // Whether another step may be submitted (fewer than Window under way or waiting).
     bool HasRoom() const { return submitted_ - taken_ < window_; }
     // Steps submitted and not yet taken.
@@ -75,6 +81,7 @@ private:
     // The result Take waits for, once it has waited long enough to be woken as soon as that one is done.
     std::optional<std::uint64_t> awaited_;
     std::atomic<bool> cancel_{false};
+    ThreadBudget budget_;
     // Results done and not yet taken.
     std::uint64_t waiting_ = 0;
     // Touched by the submitting thread only.

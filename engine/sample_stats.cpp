@@ -6,6 +6,7 @@
 #include "report_format.h"
 #include "result_view.h"
 #include "sample_counter.h"
+#include "thread_budget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,8 +38,18 @@ constexpr std::uint64_t kReportBytes = std::uint64_t{16} << 20;
 class ProgressReport {
 public:
     ProgressReport(ResultView* view, RunProgress* progress, std::int64_t frames,
-                   const std::atomic<bool>* cancel = nullptr)
-        : view_(view), progress_(progress), frames_(frames), cancel_(cancel) {}
+                   const std::atomic<bool>* cancel = nullptr, ThreadBudget* budget = nullptr)
+        : view_(view), progress_(progress), frames_(frames), cancel_(cancel), budget_(budget) {}
+
+    // Whether a helper thread may count part of the file: a place of the run's budget where there is one
+    // (released when the returned place goes), else whether the machine has a second core.
+    bool HelperAllowed(std::optional<BudgetPlace>& place) const {
+        if (budget_ == nullptr) {
+            return std::thread::hardware_concurrency() > 1;
+        }
+        place.emplace(budget_, BudgetPlace::Wait::No);
+        return place->Held();
+    }
 
     // Asked between blocks, from any of the scan's threads.
     bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
@@ -61,6 +72,7 @@ private:
     RunProgress* progress_;
     std::int64_t frames_;
     const std::atomic<bool>* cancel_;
+    ThreadBudget* budget_;
     std::int64_t reported_ = 0;
 };
 
@@ -109,7 +121,8 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
                  ProgressReport& progress) {
     const std::size_t frameBytes = counter.FrameBytes();
     const auto blockFrames = static_cast<std::size_t>(kFloatBlockFrames);
-    const std::size_t split = mapping.Size() >= kParallelBytes && std::thread::hardware_concurrency() > 1
+    std::optional<BudgetPlace> helperPlace;
+    const std::size_t split = mapping.Size() >= kParallelBytes && progress.HelperAllowed(helperPlace)
                                   ? frames / 2 / blockFrames * blockFrames
                                   : 0;
     if (split > 0) {
@@ -216,7 +229,7 @@ ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext
         std::min<std::uint64_t>(format.DataBytes, file.Length() - std::min(file.Length(), format.DataOffset));
     const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
     const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
-    ProgressReport progress(context.View, context.Progress, frames, context.Cancel);
+    ProgressReport progress(context.View, context.Progress, frames, context.Cancel, context.Budget);
     if (bytesNeeded <= static_cast<double>(context.FreeMemory)) {
         try {
             if (format.Coding == SampleCoding::Unsigned8 && context.WholeSamples8 != nullptr) {
@@ -276,9 +289,10 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
     // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
     std::vector<std::uint64_t> block((std::max<std::size_t>(kBlockBytes, counter.FrameBytes()) + 7) / 8);
     // The second half from a float block's start, so that float sums keep their order.
+    std::optional<BudgetPlace> helperPlace;
     const std::int64_t split = decoder.Splittable() && frames > 0 &&
                                        frames * frameBytes >= kParallelDecodedBytes &&
-                                       std::thread::hardware_concurrency() > 1
+                                       progress.HelperAllowed(helperPlace)
                                    ? frames / 2 / kFloatBlockFrames * kFloatBlockFrames
                                    : 0;
     DataFile twin;
@@ -339,7 +353,8 @@ SampleScan ScanSamples(DataFile& file, SampleFormat& format, const ScanContext& 
     if (format.Source == SampleSource::Raw && file.IsOpen()) {
         scan.Levels = ScanRaw(file, format, context);
     } else if (format.Source == SampleSource::Decoded) {
-        ProgressReport progress(context.View, context.Progress, context.DecodedFrames, context.Cancel);
+        ProgressReport progress(context.View, context.Progress, context.DecodedFrames, context.Cancel,
+                                context.Budget);
         std::string laterError;
         const std::int64_t fact = format.DecodeFrames;
         scan.Levels =

@@ -18,6 +18,7 @@ class ResultView;
 struct AnalysisState;
 struct RunProgress;
 struct SampleFormat;
+class ThreadBudget;
 
 // What a scan keeps from one file to the next, and where it reports.
 struct ScanContext {
@@ -36,6 +37,9 @@ struct ScanContext {
     const std::atomic<bool>* Cancel = nullptr;
     // Decoded samples: the frames progress counts against.
     std::int64_t DecodedFrames = 0;
+    // The run's budget of busy threads: a helper for a large file only where it has a place free (none:
+    // a helper wherever the machine has a second core).
+    ThreadBudget* Budget = nullptr;
 };
 
 // What a scan found.

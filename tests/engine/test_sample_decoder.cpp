@@ -162,19 +162,19 @@ TEST(CodedFormats, MuLawSilenceIsSilence) {
 
 // An MPEG stream's length is estimated from its first frame's bit rate; with a variable bit rate that
 // starts low, the estimate falls far short. The stream is decoded to its real end all the same.
-TEST(CodedFormats, VariableBitRateMp3DecodesToItsEnd) {
-    std::vector<std::int16_t> samples = test::Sine(44100, 3 * 44100, 440.0, {0.01}); // quiet: low bit rate
-    const auto loud = test::Sine(44100, 22050, 440.0, {0.9});
-    samples.insert(samples.end(), loud.begin(), loud.end());
+// An MPEG layer 3 stream of mono samples at 44100 Hz inside WAV (0x55), as ffmpeg writes it: without the
+// encoder's first frame, a "Xing" frame that states the frame count (streams inside WAV files come
+// without one; its length follows from its header), and with a "fact" chunk where one is given.
+std::vector<std::uint8_t> Mp3InWav(const std::vector<std::int16_t>& samples,
+                                   std::optional<std::uint32_t> fact) {
     const auto stream = test::CodedWav(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, samples,
                                        /*variableBitRate=*/true);
-    ASSERT_GT(stream.size(), 4U);
-    // The encoder's first frame is a "Xing" frame that states the frame count; streams inside WAV files
-    // come without one. Its length follows from its header: MPEG-1 layer 3, 44100 Hz.
+    if (stream.size() <= 4) {
+        return {};
+    }
     constexpr int kKilobits[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
     const auto xing =
         static_cast<std::size_t>(144000 * kKilobits[stream[2] >> 4] / 44100 + ((stream[2] >> 1) & 1));
-    // MPEG layer 3 inside WAV (0x55), as ffmpeg writes it, without a "fact" chunk.
     test::WavBuilder b;
     b.FormatTag = 0x55;
     b.Channels = 1;
@@ -184,8 +184,24 @@ TEST(CodedFormats, VariableBitRateMp3DecodesToItsEnd) {
     b.ByteRate = 16000;
     b.FmtChunkLen = 30;
     b.FmtExtra = {12, 0, 1, 0, 2, 0, 0, 0, 0x80, 0x04, 1, 0, 0x71, 0x05};
+    if (fact) {
+        std::vector<std::uint8_t> count;
+        test::PutLE(count, *fact, 4);
+        b.BeforeData = test::Chunk("fact", count);
+    }
     b.Samples.assign(stream.begin() + static_cast<std::ptrdiff_t>(xing), stream.end());
-    FileRun run(b.Bytes());
+    return b.Bytes();
+}
+
+// An MPEG stream's length is estimated from its first frame's bit rate; with a variable bit rate that
+// starts low, the estimate falls far short. The stream is decoded to its real end all the same.
+TEST(CodedFormats, VariableBitRateMp3DecodesToItsEnd) {
+    std::vector<std::int16_t> samples = test::Sine(44100, 3 * 44100, 440.0, {0.01}); // quiet: low bit rate
+    const auto loud = test::Sine(44100, 22050, 440.0, {0.9});
+    samples.insert(samples.end(), loud.begin(), loud.end());
+    const auto bytes = Mp3InWav(samples, std::nullopt);
+    ASSERT_FALSE(bytes.empty());
+    FileRun run(bytes);
     const std::vector<Levels> levels = ChannelLevelsOf(run.state.ResultText);
     ASSERT_EQ(levels.size(), 1U) << run.state.ResultText;
     EXPECT_NEAR(levels[0].Max, 90.0, 5.0) << run.state.ResultText;
@@ -195,31 +211,10 @@ TEST(CodedFormats, VariableBitRateMp3DecodesToItsEnd) {
 // Where the decoder cannot tell its frames before decoding (MPEG), the "fact" count is checked once the
 // stream is decoded: a few frames of padding beyond it are dropped, a count far short of the end is not.
 TEST(CodedFormats, Mp3FactCountIsCheckedAfterDecoding) {
-    const auto stream = test::CodedWav(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100,
-                                       test::Sine(44100, 44100, 440.0, {0.5}), /*variableBitRate=*/true);
-    ASSERT_GT(stream.size(), 4U);
-    constexpr int kKilobits[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    const auto xing =
-        static_cast<std::size_t>(144000 * kKilobits[stream[2] >> 4] / 44100 + ((stream[2] >> 1) & 1));
-    const auto file = [&](std::optional<std::uint32_t> fact) {
-        test::WavBuilder b;
-        b.FormatTag = 0x55;
-        b.Channels = 1;
-        b.BitsPerSample = 0;
-        b.BlockAlign = 1;
-        b.ByteRate = 16000;
-        b.FmtChunkLen = 30;
-        b.FmtExtra = {12, 0, 1, 0, 2, 0, 0, 0, 0x80, 0x04, 1, 0, 0x71, 0x05};
-        if (fact) {
-            std::vector<std::uint8_t> count;
-            test::PutLE(count, *fact, 4);
-            b.BeforeData = test::Chunk("fact", count);
-        }
-        b.Samples.assign(stream.begin() + static_cast<std::ptrdiff_t>(xing), stream.end());
-        return b.Bytes();
-    };
-    const FileRun whole(file(std::nullopt));
-    const std::int64_t decoded = whole.state.Levels.Frames;
+    const auto sine = test::Sine(44100, 44100, 440.0, {0.5});
+    const auto whole = Mp3InWav(sine, std::nullopt);
+    ASSERT_FALSE(whole.empty());
+    const std::int64_t decoded = FileRun(whole).state.Levels.Frames;
     ASSERT_GT(decoded, 44100);
     const struct {
         const char* name;
@@ -231,7 +226,7 @@ TEST(CodedFormats, Mp3FactCountIsCheckedAfterDecoding) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const FileRun run(file(row.fact));
+        const FileRun run(Mp3InWav(sine, row.fact));
         EXPECT_EQ(run.state.Levels.Frames, row.counted);
         EXPECT_EQ(run.state.FrameCount, row.counted);
         const bool notice =

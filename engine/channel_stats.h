@@ -1,37 +1,11 @@
 #pragma once
 
+#include "sample_coding.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace pelarion {
-
-// How one sample is stored: WAV keeps integer samples of up to 8 bits unsigned, wider ones signed,
-// little-endian, left-justified in whole bytes (the container); floating-point samples as IEEE single
-// or double.
-enum class SampleCoding {
-    Unsigned8,
-    Signed16,
-    Signed24,
-    Signed32,
-    Signed40,
-    Signed48,
-    Signed56,
-    Signed64,
-    Float32,
-    Float64,
-};
-
-// The coding of integer samples of bitsPerSample bits in the smallest container that holds them, or of
-// IEEE floating-point samples (32 or 64 bits; for a float format of another width, the integer coding);
-// none for widths nothing here reads (0, negative, above 64 bits).
-std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples = false);
-std::size_t BytesPerSample(SampleCoding coding);
-// Codings counted as 32-bit integers by ChannelStats and the sample kernels.
-bool IsNarrowInteger(SampleCoding coding);
-// Full scale of the counted values: 32768 for 8-bit and 16-bit samples (8-bit bytes b count as
-// (b - 128) * 256), the container's own range for wider integers, 1.0 for floating point.
-double FullScale(SampleCoding coding);
 
 // An unsigned 128-bit sum, so sums of squares stay exact whatever the file's length.
 struct Sum128 {

@@ -189,7 +189,7 @@ GraphData GraphOfCurrentFile(AnalysisState& state, const GraphOptions& options,
         data.Reason = "The samples cannot be decoded: " + state.Outcome.DecodeError;
         return data;
     }
-    data.FullScale = FullScale(data.Coding);
+    data.FullScale = FactsOf(data.Coding).FullScale;
     data.FileFrames = frames;
     if (frames <= 0 || data.Channels == 0) {
         data.Status = GraphStatus::NoSamples;

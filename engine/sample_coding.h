@@ -123,13 +123,15 @@ template <SampleCoding K> struct CodingTraits {
         } else if constexpr (kBytes == 1) {
             return (static_cast<Value>(p[0]) - 128) * 256;
         } else {
-            std::uint64_t bits = 0;
+            // In a word of the value's width; sign-extended by moving the container's value to the top and
+            // back with an arithmetic shift.
+            using Bits = std::make_unsigned_t<Value>;
+            Bits bits = 0;
             for (std::size_t i = kBytes; i > 0; --i) {
-                bits = bits << 8 | p[i - 1];
+                bits = static_cast<Bits>(bits << 8 | p[i - 1]);
             }
-            // Sign-extend the container's value: move it to the top, then back with an arithmetic shift.
-            constexpr unsigned kShift = static_cast<unsigned>(64 - 8 * kBytes);
-            return static_cast<Value>(static_cast<std::int64_t>(bits << kShift) >> kShift);
+            constexpr unsigned kShift = static_cast<unsigned>(8 * (sizeof(Value) - kBytes));
+            return static_cast<Value>(static_cast<Value>(bits << kShift) >> kShift);
         }
     }
 };

@@ -121,6 +121,34 @@ inline void TrackExtremes(Stats& s, Value v, std::int64_t position) {
     }
 }
 
+// The exact square of an integer sample: 64 bits for the values of up to 32 bits, 128 for wider ones.
+inline std::uint64_t SquareOf(std::int32_t v) {
+    return static_cast<std::uint64_t>(std::int64_t{v} * v);
+}
+__extension__ using UnsignedSquare128 = unsigned __int128;
+inline UnsignedSquare128 SquareOf(std::int64_t v) {
+    const std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    return UnsignedSquare128{magnitude} * magnitude;
+}
+
+// The counting rule of integer samples as a plain loop, one sample after another, for the accumulators of
+// any width (ChannelStats, and the wider ones of sample_counter.h).
+template <typename Coding, typename Stats>
+void CountIntegersPlain(const std::uint8_t* data, std::size_t frames, std::size_t channels,
+                        std::int64_t firstFrame, Stats* stats) {
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
+        for (std::size_t c = 0; c < channels; ++c) {
+            const typename Coding::Value v = Coding::Read(data);
+            data += Coding::kBytes;
+            Stats& s = stats[c];
+            TrackExtremes(s, v, position);
+            s.Sum += v;
+            s.SumSquares.Add(SquareOf(v));
+        }
+    }
+}
+
 // Counts frames interleaved samples per frame (channels samples, channel 1 first) from data into
 // stats[0 .. channels-1]. firstFrame is the position of the first frame in the file (1 for the file's
 // first frame). Runs the fastest kernel the processor supports (sample_kernel.h); all give the same

@@ -11,28 +11,6 @@ double Sum256::ToDouble() const {
     return static_cast<double>(High) * kTwoTo128 + static_cast<double>(Low);
 }
 
-namespace {
-
-template <typename Coding>
-void CountWide(const std::uint8_t* data, std::size_t frames, std::size_t channels, std::int64_t firstFrame,
-               WideChannelStats* stats) {
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
-        for (std::size_t c = 0; c < channels; ++c) {
-            const std::int64_t v = Coding::Read(data);
-            data += Coding::kBytes;
-            WideChannelStats& s = stats[c];
-            TrackExtremes(s, v, position);
-            s.Sum += v;
-            const std::uint64_t magnitude =
-                v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-            s.SumSquares.Add(Sum256::Half{magnitude} * magnitude);
-        }
-    }
-}
-
-} // namespace
-
 SampleCounter::SampleCounter(SampleCoding coding, std::size_t channels, std::int64_t firstFrame)
     : coding_(coding), channels_(channels), first_(firstFrame) {
     Restart();
@@ -63,7 +41,7 @@ void SampleCounter::Count(const std::uint8_t* data, std::size_t frames) {
         } else if constexpr (Coding::kFloat) {
             CountFloatFrames(data, frames, channels_, coding_, first, float_.data());
         } else {
-            CountWide<Coding>(data, frames, channels_, first, wide_.data());
+            CountIntegersPlain<Coding>(data, frames, channels_, first, wide_.data());
         }
     });
     frames_ += static_cast<std::int64_t>(frames);

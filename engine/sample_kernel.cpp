@@ -20,23 +20,6 @@ const detail::VectorKernels* VectorKernelsFor(SampleKernel kernel) {
     }
 }
 
-// The integer counting rule, one sample after another.
-template <typename Coding>
-void CountReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
-                    std::int64_t firstFrame, ChannelStats* stats) {
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
-        for (std::size_t c = 0; c < channels; ++c) {
-            const std::int32_t v = Coding::Read(data);
-            data += Coding::kBytes;
-            ChannelStats& s = stats[c];
-            TrackExtremes(s, v, position);
-            s.Sum += v;
-            s.SumSquares.Add(static_cast<std::uint64_t>(std::int64_t{v} * v));
-        }
-    }
-}
-
 // The float counting rule in the order of channel_stats.h, one sample after another.
 template <typename Coding>
 void CountFloatReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
@@ -122,7 +105,7 @@ void CountFramesReference(const std::uint8_t* data, std::size_t frames, std::siz
                           SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats) {
     WithCoding(coding, [&]<typename Coding>() {
         if constexpr (Coding::kNarrow) {
-            CountReference<Coding>(data, frames, channels, firstFrame, stats);
+            CountIntegersPlain<Coding>(data, frames, channels, firstFrame, stats);
         }
     });
 }
@@ -145,9 +128,7 @@ void CountFramesWith(SampleKernel kernel, const std::uint8_t* data, std::size_t 
         ready = stats[c].MinValue <= 0 && stats[c].MaxValue >= 0;
     }
     if (ready) {
-        const bool narrow = coding == SampleCoding::Unsigned8 || coding == SampleCoding::Signed16;
-        done = (narrow && channels <= 2 ? vector->Narrow : vector->Lanes)(data, frames, channels, coding,
-                                                                          firstFrame, stats);
+        done = vector->Integer(data, frames, channels, coding, firstFrame, stats);
     }
     if (done < frames) {
         CountFramesReference(data + done * channels * BytesPerSample(coding), frames - done, channels, coding,

@@ -2,6 +2,7 @@
 
 #include "sample_coding.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -82,6 +83,16 @@ inline constexpr double kFloatLaneLimit = 0x1p480;
 constexpr std::size_t FloatLanes(std::size_t channels) {
     return channels >= 1 && channels <= 8 ? 2 * (8 / channels) : 1;
 }
+static_assert(
+    [] {
+        for (std::size_t channels = 0; channels <= 2 * kMaxFloatLanes; ++channels) {
+            if (!std::has_single_bit(FloatLanes(channels))) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the lanes are a power of two");
 
 // The accumulators of one channel of floating-point samples. Values are compared exactly as stored.
 struct FloatChannelStats {
@@ -136,16 +147,27 @@ inline UnsignedSquare128 SquareOf(std::int64_t v) {
 template <typename Coding, typename Stats>
 void CountIntegersPlain(const std::uint8_t* data, std::size_t frames, std::size_t channels,
                         std::int64_t firstFrame, Stats* stats) {
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
-        for (std::size_t c = 0; c < channels; ++c) {
-            const typename Coding::Value v = Coding::Read(data);
-            data += Coding::kBytes;
-            Stats& s = stats[c];
-            TrackExtremes(s, v, position);
-            s.Sum += v;
-            s.SumSquares.Add(SquareOf(v));
+    const auto count = [data, frames, firstFrame](std::size_t interleaved, Stats* into) {
+        const std::uint8_t* p = data;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
+            for (std::size_t c = 0; c < interleaved; ++c) {
+                const typename Coding::Value v = Coding::Read(p);
+                p += Coding::kBytes;
+                Stats& s = into[c];
+                TrackExtremes(s, v, position);
+                s.Sum += v;
+                s.SumSquares.Add(SquareOf(v));
+            }
         }
+    };
+    if (channels == 1) {
+        // One channel in a copy that no sample byte can alias, so that its sums stay in registers.
+        Stats mono = *stats;
+        count(1, &mono);
+        *stats = mono;
+    } else {
+        count(channels, stats);
     }
 }
 

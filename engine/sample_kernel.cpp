@@ -27,7 +27,8 @@ void CountFloatReference(const std::uint8_t* data, std::size_t frames, std::size
     const std::size_t lanes = FloatLanes(channels);
     for (std::size_t f = 0; f < frames; ++f) {
         const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
-        const auto lane = static_cast<std::size_t>((position - 1) % static_cast<std::int64_t>(lanes));
+        // (position - 1) % lanes: the lanes are a power of two.
+        const auto lane = static_cast<std::size_t>(position - 1) & (lanes - 1);
         for (std::size_t c = 0; c < channels; ++c) {
             const double v = Coding::Read(data);
             data += Coding::kBytes;

@@ -1,37 +1,12 @@
 #pragma once
 
+#include "sample_coding.h"
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace pelarion {
-
-// How one sample is stored: WAV keeps integer samples of up to 8 bits unsigned, wider ones signed,
-// little-endian, left-justified in whole bytes (the container); floating-point samples as IEEE single
-// or double.
-enum class SampleCoding {
-    Unsigned8,
-    Signed16,
-    Signed24,
-    Signed32,
-    Signed40,
-    Signed48,
-    Signed56,
-    Signed64,
-    Float32,
-    Float64,
-};
-
-// The coding of integer samples of bitsPerSample bits in the smallest container that holds them, or of
-// IEEE floating-point samples (32 or 64 bits; for a float format of another width, the integer coding);
-// none for widths nothing here reads (0, negative, above 64 bits).
-std::optional<SampleCoding> CodingForBits(int bitsPerSample, bool floatSamples = false);
-std::size_t BytesPerSample(SampleCoding coding);
-// Codings counted as 32-bit integers by ChannelStats and the sample kernels.
-bool IsNarrowInteger(SampleCoding coding);
-// Full scale of the counted values: 32768 for 8-bit and 16-bit samples (8-bit bytes b count as
-// (b - 128) * 256), the container's own range for wider integers, 1.0 for floating point.
-double FullScale(SampleCoding coding);
 
 // An unsigned 128-bit sum, so sums of squares stay exact whatever the file's length.
 struct Sum128 {
@@ -108,6 +83,16 @@ inline constexpr double kFloatLaneLimit = 0x1p480;
 constexpr std::size_t FloatLanes(std::size_t channels) {
     return channels >= 1 && channels <= 8 ? 2 * (8 / channels) : 1;
 }
+static_assert(
+    [] {
+        for (std::size_t channels = 0; channels <= 2 * kMaxFloatLanes; ++channels) {
+            if (!std::has_single_bit(FloatLanes(channels))) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the lanes are a power of two");
 
 // The accumulators of one channel of floating-point samples. Values are compared exactly as stored.
 struct FloatChannelStats {
@@ -144,6 +129,45 @@ inline void TrackExtremes(Stats& s, Value v, std::int64_t position) {
     if (v < s.MinValue) {
         s.MinValue = v;
         s.MinFrame = position;
+    }
+}
+
+// The exact square of an integer sample: 64 bits for the values of up to 32 bits, 128 for wider ones.
+inline std::uint64_t SquareOf(std::int32_t v) {
+    return static_cast<std::uint64_t>(std::int64_t{v} * v);
+}
+__extension__ using UnsignedSquare128 = unsigned __int128;
+inline UnsignedSquare128 SquareOf(std::int64_t v) {
+    const std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    return UnsignedSquare128{magnitude} * magnitude;
+}
+
+// The counting rule of integer samples as a plain loop, one sample after another, for the accumulators of
+// any width (ChannelStats, and the wider ones of sample_counter.h).
+template <typename Coding, typename Stats>
+void CountIntegersPlain(const std::uint8_t* data, std::size_t frames, std::size_t channels,
+                        std::int64_t firstFrame, Stats* stats) {
+    const auto count = [data, frames, firstFrame](std::size_t interleaved, Stats* into) {
+        const std::uint8_t* p = data;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
+            for (std::size_t c = 0; c < interleaved; ++c) {
+                const typename Coding::Value v = Coding::Read(p);
+                p += Coding::kBytes;
+                Stats& s = into[c];
+                TrackExtremes(s, v, position);
+                s.Sum += v;
+                s.SumSquares.Add(SquareOf(v));
+            }
+        }
+    };
+    if (channels == 1) {
+        // One channel in a copy that no sample byte can alias, so that its sums stay in registers.
+        Stats mono = *stats;
+        count(1, &mono);
+        *stats = mono;
+    } else {
+        count(channels, stats);
     }
 }
 

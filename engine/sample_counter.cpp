@@ -11,37 +11,6 @@ double Sum256::ToDouble() const {
     return static_cast<double>(High) * kTwoTo128 + static_cast<double>(Low);
 }
 
-namespace {
-
-std::uint64_t LittleEndian(const std::uint8_t* p, std::size_t bytes) {
-    std::uint64_t value = 0;
-    for (std::size_t i = bytes; i > 0; --i) {
-        value = value << 8 | p[i - 1];
-    }
-    return value;
-}
-
-void CountWide(const std::uint8_t* data, std::size_t frames, std::size_t channels, std::size_t width,
-               std::int64_t firstFrame, WideChannelStats* stats) {
-    const unsigned shift = static_cast<unsigned>(64 - 8 * width);
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
-        for (std::size_t c = 0; c < channels; ++c) {
-            // Sign-extend the container's value: move it to the top, then back with an arithmetic shift.
-            const std::int64_t v = static_cast<std::int64_t>(LittleEndian(data, width) << shift) >> shift;
-            data += width;
-            WideChannelStats& s = stats[c];
-            TrackExtremes(s, v, position);
-            s.Sum += v;
-            const std::uint64_t magnitude =
-                v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-            s.SumSquares.Add(Sum256::Half{magnitude} * magnitude);
-        }
-    }
-}
-
-} // namespace
-
 SampleCounter::SampleCounter(SampleCoding coding, std::size_t channels, std::int64_t firstFrame)
     : coding_(coding), channels_(channels), first_(firstFrame) {
     Restart();
@@ -52,9 +21,9 @@ void SampleCounter::Restart() {
     narrow_.clear();
     wide_.clear();
     float_.clear();
-    if (IsNarrowInteger(coding_)) {
+    if (FactsOf(coding_).Narrow()) {
         narrow_.resize(channels_);
-    } else if (coding_ == SampleCoding::Float32 || coding_ == SampleCoding::Float64) {
+    } else if (FactsOf(coding_).Float) {
         float_.resize(channels_);
     } else {
         wide_.resize(channels_);
@@ -66,13 +35,15 @@ void SampleCounter::Count(const std::uint8_t* data, std::size_t frames) {
         return;
     }
     const std::int64_t first = first_ + frames_;
-    if (!narrow_.empty()) {
-        CountFrames(data, frames, channels_, coding_, first, narrow_.data());
-    } else if (!float_.empty()) {
-        CountFloatFrames(data, frames, channels_, coding_, first, float_.data());
-    } else {
-        CountWide(data, frames, channels_, BytesPerSample(coding_), first, wide_.data());
-    }
+    WithCoding(coding_, [&]<typename Coding>() {
+        if constexpr (Coding::kNarrow) {
+            CountFrames(data, frames, channels_, coding_, first, narrow_.data());
+        } else if constexpr (Coding::kFloat) {
+            CountFloatFrames(data, frames, channels_, coding_, first, float_.data());
+        } else {
+            CountIntegersPlain<Coding>(data, frames, channels_, first, wide_.data());
+        }
+    });
     frames_ += static_cast<std::int64_t>(frames);
 }
 
@@ -121,7 +92,7 @@ void SampleCounter::Merge(const SampleCounter& later) {
 ScanResult SampleCounter::Result() const {
     ScanResult result;
     result.Frames = frames_;
-    result.FullScale = FullScale(coding_);
+    result.FullScale = FactsOf(coding_).FullScale;
     result.Channels.resize(channels_);
     const auto frames = static_cast<double>(frames_);
     for (std::size_t c = 0; c < channels_; ++c) {

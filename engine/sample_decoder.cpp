@@ -81,6 +81,20 @@ SampleCoding DeliveryFor(int format) {
     }
 }
 
+// libsndfile's reader of each type it delivers.
+sf_count_t ReadFrames(SNDFILE* sound, short* out, sf_count_t frames) {
+    return sf_readf_short(sound, out, frames);
+}
+sf_count_t ReadFrames(SNDFILE* sound, int* out, sf_count_t frames) {
+    return sf_readf_int(sound, out, frames);
+}
+sf_count_t ReadFrames(SNDFILE* sound, float* out, sf_count_t frames) {
+    return sf_readf_float(sound, out, frames);
+}
+sf_count_t ReadFrames(SNDFILE* sound, double* out, sf_count_t frames) {
+    return sf_readf_double(sound, out, frames);
+}
+
 // The kernels read little-endian samples; on a big-endian processor the decoded samples are turned.
 void ToLittleEndian(std::uint8_t* data, std::size_t samples, std::size_t width) {
     if constexpr (std::endian::native == std::endian::big) {
@@ -199,21 +213,15 @@ std::size_t SampleDecoder::Read(std::uint8_t* out, std::size_t frames) {
         return ReadConverted(out, frames);
     }
     const auto want = static_cast<sf_count_t>(frames);
-    sf_count_t got = 0;
-    switch (coding_) {
-    case SampleCoding::Signed32:
-        got = sf_readf_int(sound_, reinterpret_cast<int*>(out), want);
-        break;
-    case SampleCoding::Float32:
-        got = sf_readf_float(sound_, reinterpret_cast<float*>(out), want);
-        break;
-    case SampleCoding::Float64:
-        got = sf_readf_double(sound_, reinterpret_cast<double*>(out), want);
-        break;
-    default:
-        got = sf_readf_short(sound_, reinterpret_cast<short*>(out), want);
-        break;
-    }
+    // Into the C type of the delivered coding (DeliveryFor chooses only codings libsndfile delivers).
+    const sf_count_t got = WithCoding(coding_, [&]<typename Coding>() -> sf_count_t {
+        using Stored = typename Coding::Stored;
+        if constexpr (requires(Stored * p) { ReadFrames(sound_, p, want); }) {
+            return ReadFrames(sound_, reinterpret_cast<Stored*>(out), want);
+        } else {
+            return 0;
+        }
+    });
     const auto decoded = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
     ToLittleEndian(out, decoded * channels_, BytesPerSample(coding_));
     return decoded;

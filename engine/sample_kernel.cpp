@@ -1,32 +1,11 @@
 #include "sample_kernel.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <type_traits>
 
 namespace pelarion {
 
 namespace {
-
-std::int32_t DecodeSample(const std::uint8_t* p, SampleCoding coding) {
-    switch (coding) {
-    case SampleCoding::Unsigned8:
-        return (std::int32_t{p[0]} - 128) * 256;
-    case SampleCoding::Signed16:
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-    case SampleCoding::Signed24: {
-        const std::uint32_t raw =
-            std::uint32_t{p[0]} << 8 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 24;
-        return static_cast<std::int32_t>(raw) / 256; // exact: the low byte is zero
-    }
-    case SampleCoding::Signed32:
-        return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                         std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
-    default: // wider integers and floating point have counters of their own (sample_counter.h)
-        return 0;
-    }
-}
 
 const detail::VectorKernels* VectorKernelsFor(SampleKernel kernel) {
     switch (kernel) {
@@ -41,21 +20,18 @@ const detail::VectorKernels* VectorKernelsFor(SampleKernel kernel) {
     }
 }
 
-template <typename Float>
+// The float counting rule in the order of channel_stats.h, one sample after another.
+template <typename Coding>
 void CountFloatReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
                          std::int64_t firstFrame, FloatChannelStats* stats) {
-    using Bits = std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>;
     const std::size_t lanes = FloatLanes(channels);
     for (std::size_t f = 0; f < frames; ++f) {
         const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
-        const auto lane = static_cast<std::size_t>((position - 1) % static_cast<std::int64_t>(lanes));
+        // (position - 1) % lanes: the lanes are a power of two.
+        const auto lane = static_cast<std::size_t>(position - 1) & (lanes - 1);
         for (std::size_t c = 0; c < channels; ++c) {
-            Bits bits = 0;
-            for (std::size_t i = sizeof(Float); i > 0; --i) {
-                bits = static_cast<Bits>(bits << 8 | data[i - 1]);
-            }
-            data += sizeof(Float);
-            const double v = std::bit_cast<Float>(bits);
+            const double v = Coding::Read(data);
+            data += Coding::kBytes;
             FloatChannelStats& s = stats[c];
             if (!std::isfinite(v)) {
                 ++s.NonFinite;
@@ -128,27 +104,20 @@ SampleKernel ActiveKernel() {
 
 void CountFramesReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
                           SampleCoding coding, std::int64_t firstFrame, ChannelStats* stats) {
-    const std::size_t width = BytesPerSample(coding);
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::int64_t position = firstFrame + static_cast<std::int64_t>(f);
-        for (std::size_t c = 0; c < channels; ++c) {
-            const std::int32_t v = DecodeSample(data, coding);
-            data += width;
-            ChannelStats& s = stats[c];
-            TrackExtremes(s, v, position);
-            s.Sum += v;
-            s.SumSquares.Add(static_cast<std::uint64_t>(std::int64_t{v} * v));
+    WithCoding(coding, [&]<typename Coding>() {
+        if constexpr (Coding::kNarrow) {
+            CountIntegersPlain<Coding>(data, frames, channels, firstFrame, stats);
         }
-    }
+    });
 }
 
 void CountFloatFramesReference(const std::uint8_t* data, std::size_t frames, std::size_t channels,
                                SampleCoding coding, std::int64_t firstFrame, FloatChannelStats* stats) {
-    if (coding == SampleCoding::Float32) {
-        CountFloatReference<float>(data, frames, channels, firstFrame, stats);
-    } else {
-        CountFloatReference<double>(data, frames, channels, firstFrame, stats);
-    }
+    WithCoding(coding, [&]<typename Coding>() {
+        if constexpr (Coding::kFloat) {
+            CountFloatReference<Coding>(data, frames, channels, firstFrame, stats);
+        }
+    });
 }
 
 void CountFramesWith(SampleKernel kernel, const std::uint8_t* data, std::size_t frames, std::size_t channels,
@@ -160,9 +129,7 @@ void CountFramesWith(SampleKernel kernel, const std::uint8_t* data, std::size_t 
         ready = stats[c].MinValue <= 0 && stats[c].MaxValue >= 0;
     }
     if (ready) {
-        const bool narrow = coding == SampleCoding::Unsigned8 || coding == SampleCoding::Signed16;
-        done = (narrow && channels <= 2 ? vector->Narrow : vector->Lanes)(data, frames, channels, coding,
-                                                                          firstFrame, stats);
+        done = vector->Integer(data, frames, channels, coding, firstFrame, stats);
     }
     if (done < frames) {
         CountFramesReference(data + done * channels * BytesPerSample(coding), frames - done, channels, coding,

@@ -50,12 +50,11 @@ using FloatVectorKernel = std::size_t (*)(const std::uint8_t* data, std::size_t 
                                           FloatChannelStats* stats);
 
 struct VectorKernels {
-    VectorKernel Narrow;     // 8-bit and 16-bit, mono and stereo
-    VectorKernel Lanes;      // 8-bit to 32-bit integers, 1 to 8 channels
+    VectorKernel Integer;    // 8-bit to 32-bit integers, 1 to 8 channels
     FloatVectorKernel Float; // 32-bit and 64-bit floats, 1 to 8 channels
 };
 
-// The most channels the lane and float kernels count; more go to the plain loops.
+// The most channels the vector kernels count; more go to the plain loops.
 inline constexpr std::size_t kMaxVectorChannels = 8;
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace pelarion::detail {
 
@@ -133,7 +135,7 @@ struct Ops {
 };
 
 #include "sample_kernel_vector.inc"
-// After the mono and stereo kernels, whose helpers it uses.
+// After the shared part and the mono and stereo kernels, which it uses.
 #include "sample_kernel_lanes.inc"
 
 #undef PELARION_SIMD_OP
@@ -224,7 +226,7 @@ struct Ops {
 };
 
 #include "sample_kernel_vector.inc"
-// After the mono and stereo kernels, whose helpers it uses.
+// After the shared part and the mono and stereo kernels, which it uses.
 #include "sample_kernel_lanes.inc"
 
 #undef PELARION_SIMD_OP
@@ -232,8 +234,8 @@ struct Ops {
 
 } // namespace avx512
 
-const VectorKernels kAvx2Kernels{avx2::CountVectors, avx2::CountLanesAny, avx2::CountFloatsAny};
-const VectorKernels kAvx512Kernels{avx512::CountVectors, avx512::CountLanesAny, avx512::CountFloatsAny};
+const VectorKernels kAvx2Kernels{avx2::CountAny<ChannelStats>, avx2::CountAny<FloatChannelStats>};
+const VectorKernels kAvx512Kernels{avx512::CountAny<ChannelStats>, avx512::CountAny<FloatChannelStats>};
 
 } // namespace pelarion::detail
 

@@ -1,6 +1,6 @@
 #include "envelope_builder.h"
 
-#include "sample_reader.h"
+#include "sample_coding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +13,17 @@ namespace {
 // Folds count samples of one channel, stride bytes apart, into its column sums. The extremes and the
 // squares stay in registers over the segment; 8-bit and 16-bit squares sum exactly in 64 bits (a segment
 // lies within one block).
-template <typename Reader>
+template <typename Coding>
 void FoldSegment(const std::uint8_t* p, std::size_t stride, std::size_t count, EnvelopeBuilder::Sums& sums) {
-    using Value = typename Reader::Value;
-    using Square = std::conditional_t<Reader::kSmall, std::int64_t, double>;
+    using Value = typename Coding::Value;
+    using Square = std::conditional_t<!Coding::kFloat && Coding::kBytes <= 2, std::int64_t, double>;
     Value lo = std::numeric_limits<Value>::max();
     Value hi = std::numeric_limits<Value>::lowest();
     Square squares = 0;
     std::int64_t finite = 0;
     for (std::size_t i = 0; i < count; ++i, p += stride) {
-        const Value v = Reader::Get(p);
-        if constexpr (Reader::kFloat) {
+        const Value v = Coding::Read(p);
+        if constexpr (Coding::kFloat) {
             if (!std::isfinite(v)) {
                 continue; // left out, as in the report
             }
@@ -55,11 +55,11 @@ EnvelopeBuilder::EnvelopeBuilder(GraphData& data)
 void EnvelopeBuilder::Add(const std::uint8_t* samples, std::size_t frames) {
     const std::int64_t range = data_.RangeFrames();
     std::int64_t left = std::min<std::int64_t>(static_cast<std::int64_t>(frames), range - taken_);
-    WithReader(data_.Coding, [&]<typename Reader>() {
+    WithCoding(data_.Coding, [&]<typename Coding>() {
         while (left > 0 && column_ < data_.Columns) {
             const std::int64_t count = std::min(left, columnEnd_ - taken_);
             for (std::size_t c = 0; c < sums_.size(); ++c) {
-                FoldSegment<Reader>(samples + c * sampleBytes_, frameBytes_, static_cast<std::size_t>(count),
+                FoldSegment<Coding>(samples + c * sampleBytes_, frameBytes_, static_cast<std::size_t>(count),
                                     sums_[c]);
             }
             samples += static_cast<std::size_t>(count) * frameBytes_;

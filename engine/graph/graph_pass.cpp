@@ -196,7 +196,7 @@ GraphData GraphOfFile(GraphSource& source, const GraphOptions& options, const Gr
         data.Reason = "The samples cannot be decoded: " + source.Format.UndecodableReason;
         return data;
     }
-    data.FullScale = FullScale(data.Coding);
+    data.FullScale = FactsOf(data.Coding).FullScale;
     data.FileFrames = frames;
     if (frames <= 0 || data.Channels == 0) {
         data.Status = GraphStatus::NoSamples;

@@ -1,6 +1,6 @@
 #include "spectrum_builder.h"
 
-#include "sample_reader.h"
+#include "sample_coding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,12 +55,12 @@ void SpectrumBuilder::Add(const std::uint8_t* samples, std::size_t frames) {
 
 void SpectrumBuilder::Keep(const std::uint8_t* samples, std::int64_t from, std::int64_t to) {
     const double scale = 1.0 / data_.FullScale;
-    WithReader(data_.Coding, [&]<typename Reader>() {
+    WithCoding(data_.Coding, [&]<typename Coding>() {
         const std::size_t channels = data_.PerChannel.size();
         for (std::int64_t f = from; f < to; ++f, samples += frameBytes_) {
             const auto slot = static_cast<std::size_t>(f) % size_;
             for (std::size_t c = 0; c < channels; ++c) {
-                const double v = static_cast<double>(Reader::Get(samples + c * sampleBytes_)) * scale;
+                const double v = static_cast<double>(Coding::Read(samples + c * sampleBytes_)) * scale;
                 // NaN and infinities are left out, as in the report: silence in their place.
                 history_[c * size_ + slot] = std::isfinite(v) ? static_cast<float>(v) : 0.0F;
             }

@@ -43,7 +43,7 @@ void PutSample(std::vector<std::uint8_t>& out, SampleCoding coding, double v) {
     } else if (coding == SampleCoding::Unsigned8) {
         out.push_back(static_cast<std::uint8_t>(std::clamp(std::lround(v * 128.0) + 128, 0L, 255L)));
     } else {
-        const double scale = FullScale(coding);
+        const double scale = FactsOf(coding).FullScale;
         const double stored = std::clamp(std::round(v * scale), -scale, scale - 1.0);
         test::PutLE(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(stored)),
                     static_cast<int>(bytes));

@@ -1,8 +1,8 @@
 // pelarion: the window program. Main prepares the shared state, opens the main window and waits in the
 // event loop until the program is ended. Files (or folders) named on the command line, as a file
 // manager's "Open with" passes them, are analysed as soon as the window is up.
-#include "analysis_state.h"
 #include "frm_main.h"
+#include "report/analysis_state.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The sample scan under Google Benchmark: the kernels on data in the cache, and both read paths of
 // AnalyzeSamples on a file in the page cache.
-#include "analysis_state.h"
-#include "channel_stats.h"
-#include "sample_kernel.h"
-#include "sample_stats.h"
+#include "report/analysis_state.h"
+#include "report/wav_header.h"
+#include "scan/channel_stats.h"
+#include "scan/kernels/sample_kernel.h"
+#include "scan/sample_stats.h"
 #include "stand_ins.h"
-#include "wav_header.h"
 
 #include <benchmark/benchmark.h>
 

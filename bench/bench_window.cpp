@@ -9,9 +9,9 @@
 // Prints one line per N: median, fastest and slowest run until RunAnalysis returns, the median until the
 // event loop has also handled what the run left pending (the last paint), the report's size and the
 // check. Exit status 1 when a report differs from pelarion-cli's.
-#include "analysis_run.h"
-#include "analysis_state.h"
 #include "frm_main.h"
+#include "report/analysis_run.h"
+#include "report/analysis_state.h"
 #include "wav_builder.h"
 
 #include <QApplication>

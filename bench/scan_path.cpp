@@ -1,9 +1,9 @@
 // pelarion-scan-path: the report of pelarion-cli, with the scan path chosen on the command line instead
 // of by the free memory, and the process's peak resident memory on standard error. For measuring both
 // paths side by side (compare.sh).
-#include "analysis_run.h"
-#include "analysis_state.h"
-#include "platform.h"
+#include "io/platform.h"
+#include "report/analysis_run.h"
+#include "report/analysis_state.h"
 #include "stand_ins.h"
 
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 #include "graph_files.h"
 
-#include "thread_budget.h"
+#include "run/thread_budget.h"
 
 #include "graph_pass.h"
 #include "graph_pictures.h"

@@ -2,15 +2,15 @@
 // window shows it (CR LF line ends), or the same figures as rows (TSV, JSON lines); diagnostic lines go to
 // standard error. Files are analysed on several threads and written strictly in their order.
 #include "cli_options.h"
-#include "figure_rows.h"
+#include "report/figure_rows.h"
 #ifdef PELARION_CLI_GRAPHS
 #include "graph_files.h"
 #endif
-#include "ordered_analysis.h"
+#include "io/platform.h"
 #include "pelarion_version.h"
-#include "platform.h"
 #include "progress_line.h"
-#include "report_text.h"
+#include "report/report_text.h"
+#include "run/ordered_analysis.h"
 #include "step_source.h"
 
 #include <atomic>

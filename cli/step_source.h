@@ -1,6 +1,6 @@
 #pragma once
 
-#include "folder_walk.h"
+#include "run/folder_walk.h"
 
 #include <optional>
 #include <string>

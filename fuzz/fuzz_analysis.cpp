@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes through the header reader, the sample scan (raw or decoded by libsndfile) and the
 // statistics text, and checks that the report always ends properly, with a table or the line that says
 // the samples cannot be decoded, and never shows a non-number.
-#include "analysis_state.h"
-#include "sample_stats.h"
+#include "report/analysis_state.h"
+#include "report/wav_header.h"
+#include "scan/sample_stats.h"
 #include "stand_ins.h"
-#include "wav_header.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The Python module `pelarion`: the engine's per-file figures as dicts, with the fields of the report tool's
 // TSV rows. The GIL is released while files are analysed; the analysing threads never touch Python.
-#include "figure_rows.h"
-#include "file_error.h"
-#include "file_figures.h"
-#include "folder_walk.h"
-#include "ordered_analysis.h"
+#include "figures/file_figures.h"
+#include "io/file_error.h"
 #include "pelarion_version.h"
+#include "report/figure_rows.h"
+#include "run/folder_walk.h"
+#include "run/ordered_analysis.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>

@@ -1,6 +1,6 @@
 #include "axis_ticks.h"
 
-#include "report_format.h"
+#include "report/report_format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "graph_geometry.h"
 #include "graph_readout.h"
 #include "picture_parts.h"
-#include "report_format.h"
+#include "report/report_format.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,6 +1,6 @@
 #include "drive_list.h"
 
-#include "natural_order.h"
+#include "run/natural_order.h"
 #include "system_paths.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "frm_main.h"
 
-#include "analysis_run.h"
-#include "analysis_state.h"
 #include "diagnostic_surface.h"
-#include "system_paths.h"
 #include "frm_about.h"
 #include "frm_graphs.h"
 #include "frm_sel.h"
 #include "help_file.h"
+#include "report/analysis_run.h"
+#include "report/analysis_state.h"
+#include "system_paths.h"
 #include "text_viewer.h"
 #include "twips.h"
 

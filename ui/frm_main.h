@@ -1,6 +1,6 @@
 #pragma once
 
-#include "result_view.h"
+#include "report/result_view.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -1,11 +1,11 @@
 #include "frm_sel.h"
 
-#include "analysis_run.h"
-#include "analysis_state.h"
 #include "dialog_font.h"
 #include "dir_list.h"
 #include "drive_list.h"
 #include "file_list.h"
+#include "report/analysis_run.h"
+#include "report/analysis_state.h"
 #include "system_paths.h"
 #include "twips.h"
 #include "window_placement.h"

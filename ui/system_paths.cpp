@@ -1,6 +1,6 @@
 #include "system_paths.h"
 
-#include "folder_walk.h"
+#include "run/folder_walk.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "envelope_builder.h"
 
-#include "sample_coding.h"
+#include "scan/sample_coding.h"
 
 #include <algorithm>
 #include <cmath>

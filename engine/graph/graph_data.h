@@ -1,7 +1,7 @@
 #pragma once
 
-#include "channel_stats.h"
-#include "sample_counter.h"
+#include "scan/channel_stats.h"
+#include "scan/sample_counter.h"
 
 #include <cstddef>
 #include <cstdint>

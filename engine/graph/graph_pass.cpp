@@ -1,13 +1,13 @@
 #include "graph_pass.h"
 
-#include "data_file.h"
+#include "decode/sample_format.h"
 #include "envelope_builder.h"
-#include "file_error.h"
+#include "format/wav_format.h"
 #include "graph_limits.h"
-#include "sample_counter.h"
-#include "sample_format.h"
+#include "io/data_file.h"
+#include "io/file_error.h"
+#include "scan/sample_counter.h"
 #include "spectrum_builder.h"
-#include "wav_format.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis_state.h"
-#include "result_view.h"
+#include "report/analysis_state.h"
+#include "report/result_view.h"
 
 #include <string>
 #include <vector>

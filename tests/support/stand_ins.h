@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform.h"
-#include "result_view.h"
+#include "io/platform.h"
+#include "report/result_view.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,6 @@
 // The graphs window: opened from the View menu for the files of the last run, graphs that fill in from a
 // worker thread, failed files with their reason, the axis toggles and the FFT size, zoom by wheel and
 // drag, the readout under the pointer, the saved picture, and closing while a pass runs.
-#include "analysis_state.h"
 #include "coded_wav.h"
 #include "frm_graphs.h"
 #include "frm_main.h"
@@ -9,6 +8,7 @@
 #include "graph_picture.h"
 #include "graph_pictures.h"
 #include "message_box_closer.h"
+#include "report/analysis_state.h"
 #include "ui_test_main.h"
 #include "wav_builder.h"
 

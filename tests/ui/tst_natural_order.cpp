@@ -1,8 +1,8 @@
 // The engine's natural order and folder listing, the only ones, as the file dialog shows them: names of
 // every kind in that order, its case folding held to Qt's, and the dialog's listing beside the walk's.
 #include "file_list.h"
-#include "folder_walk.h"
-#include "natural_order.h"
+#include "run/folder_walk.h"
+#include "run/natural_order.h"
 #include "system_paths.h"
 #include "ui_test_main.h"
 

@@ -1,0 +1,463 @@
+#include "scan/sample_stats.h"
+
+#include "figures/channel_figures.h"
+#include "io/file_mapping.h"
+#include "report/analysis_state.h"
+#include "report/report_format.h"
+#include "report/result_view.h"
+#include "run/thread_budget.h"
+#include "scan/sample_counter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace pelarion {
+
+namespace {
+
+// The block-wise scan reads blocks of a whole number of 1024-frame groups, about 256 KiB: few system calls,
+// and a block still sits in the processor's cache when it is counted right after its read.
+constexpr std::int64_t kGroupFrames = 1024;
+constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+
+// Progress within a file is reported after every this many sample bytes: often enough for a bar that
+// moves, rarely enough to cost nothing.
+constexpr std::uint64_t kReportBytes = std::uint64_t{16} << 20;
+
+// Tells the view now and then how far the scan of the current file has come, and the scan whether it is
+// to stop (AnalysisState::Cancel).
+class ProgressReport {
+public:
+    ProgressReport(ResultView* view, RunProgress* progress, std::int64_t frames,
+                   const std::atomic<bool>* cancel = nullptr, ThreadBudget* budget = nullptr)
+        : view_(view), progress_(progress), frames_(frames), cancel_(cancel), budget_(budget) {}
+
+    // Whether a helper thread may count part of the file: a place of the run's budget where there is one
+    // (released when the returned place goes), else whether the machine has a second core.
+    bool HelperAllowed(std::optional<BudgetPlace>& place) const {
+        if (budget_ == nullptr) {
+            return std::thread::hardware_concurrency() > 1;
+        }
+        place.emplace(budget_, BudgetPlace::Wait::No);
+        return place->Held();
+    }
+
+    // Asked between blocks, from any of the scan's threads.
+    bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
+
+    // Reports the frames done after the first block (so that a view which paints at most once a frame
+    // shows the file's header early in a long scan) and then whenever enough bytes have been counted since
+    // the last report.
+    void Counted(std::int64_t done, std::size_t frameBytes) {
+        if (view_ == nullptr || progress_ == nullptr || frames_ <= 0 || done <= 0 ||
+            (reported_ > 0 && static_cast<std::uint64_t>(done - reported_) * frameBytes < kReportBytes)) {
+            return;
+        }
+        reported_ = done;
+        progress_->FileDone = std::min(1.0, static_cast<double>(done) / static_cast<double>(frames_));
+        view_->ShowProgress(*progress_);
+    }
+
+private:
+    ResultView* view_;
+    RunProgress* progress_;
+    std::int64_t frames_;
+    const std::atomic<bool>* cancel_;
+    ThreadBudget* budget_;
+    std::int64_t reported_ = 0;
+};
+
+// A mapping of at least this many bytes is counted by two threads: each faults in and reads its own half
+// of the pages, which with the small pages of a file just written costs as much as the count itself.
+constexpr std::size_t kParallelBytes = std::size_t{32} << 20;
+
+struct ScanJob {
+    SampleCounter* Counter;
+    const std::uint8_t* Data;
+    std::size_t Frames;
+    // Where to report: the view (the main thread), or a list of the frames counted after each slice (the
+    // helper thread, whose reports the main thread passes on afterwards, so that the view sees the same
+    // steps whatever the timing).
+    ProgressReport* Progress;
+    std::vector<std::int64_t>* Steps;
+    // Asked between slices by either thread.
+    const ProgressReport* Stop;
+};
+
+// The first slice of a count: one block, so that progress is reported early; then slices of the report size.
+std::size_t SliceFrames(std::size_t frameBytes, bool first) {
+    return std::max<std::size_t>(1, (first ? kBlockBytes : kReportBytes) / frameBytes);
+}
+
+// Counts the mapped samples in slices, reporting progress between them.
+void RunScanJob(void* context) {
+    const auto* job = static_cast<const ScanJob*>(context);
+    const std::size_t frameBytes = job->Counter->FrameBytes();
+    for (std::size_t done = 0; done < job->Frames && !job->Stop->Cancelled();) {
+        const std::size_t count = std::min(SliceFrames(frameBytes, done == 0), job->Frames - done);
+        job->Counter->Count(job->Data + done * frameBytes, count);
+        done += count;
+        if (job->Progress != nullptr) {
+            job->Progress->Counted(job->Counter->Frames(), frameBytes);
+        } else {
+            job->Steps->push_back(job->Counter->Frames()); // reserved: no allocation here
+        }
+    }
+}
+
+// Counts frames mapped frames into counter; false when a bus error cut the count short. A large mapping
+// goes to two threads, the second half from a float block's start (so that float sums keep their order),
+// and the second counter is merged into the first.
+bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& counter,
+                 ProgressReport& progress) {
+    const std::size_t frameBytes = counter.FrameBytes();
+    const auto blockFrames = static_cast<std::size_t>(kFloatBlockFrames);
+    std::optional<BudgetPlace> helperPlace;
+    const std::size_t split = mapping.Size() >= kParallelBytes && progress.HelperAllowed(helperPlace)
+                                  ? frames / 2 / blockFrames * blockFrames
+                                  : 0;
+    if (split > 0) {
+        SampleCounter later(counter.Coding(), counter.Channels(), static_cast<std::int64_t>(split) + 1);
+        std::vector<std::int64_t> steps;
+        steps.reserve((frames - split) / SliceFrames(frameBytes, false) + 2);
+        const std::uint8_t* laterData = mapping.Data() + split * frameBytes;
+        ScanJob laterJob{&later, laterData, frames - split, nullptr, &steps, &progress};
+        bool laterComplete = false;
+        std::optional<std::thread> helper;
+        try {
+            helper.emplace([&] {
+                laterComplete =
+                    RunGuarded(laterJob.Data, laterJob.Frames * frameBytes, RunScanJob, &laterJob);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: one thread counts it all.
+        }
+        if (helper) {
+            ScanJob job{&counter, mapping.Data(), split, &progress, nullptr, &progress};
+            const bool complete = RunGuarded(job.Data, split * frameBytes, RunScanJob, &job);
+            helper->join();
+            if (!complete || !laterComplete) {
+                return false;
+            }
+            if (progress.Cancelled()) {
+                return true; // the first half's count stands for what was counted; the file is not complete
+            }
+            counter.Merge(later);
+            for (const std::int64_t step : steps) {
+                progress.Counted(static_cast<std::int64_t>(split) + step, frameBytes);
+            }
+            return true;
+        }
+    }
+    ScanJob job{&counter, mapping.Data(), frames, &progress, nullptr, &progress};
+    return RunGuarded(job.Data, mapping.Size(), RunScanJob, &job);
+}
+
+// One allocation or mapping, one read of all sample bytes, then the count.
+// Sample data that is not in the read buffer already is mapped rather than read: the count then reads the
+// file's pages where the system keeps them, instead of copying them into fresh memory that must first be
+// paged in (which alone costs more than the whole count).
+template <typename T>
+void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames, SampleCounter& counter,
+                   ProgressReport& progress, std::size_t readBelow) {
+    const std::size_t bytes = static_cast<std::size_t>(frames) * counter.FrameBytes();
+    if (bytes > file.Buffered() && bytes >= readBelow) {
+        buffer.Drop();
+        FileMapping mapping;
+        if (file.MapAhead(bytes, mapping)) {
+            // A file that shrank after it was measured, or a page the disk cannot deliver, cuts the count
+            // short with a bus error; a file that shrank within its last page lets it count zeros. Then
+            // count again from what a read finds: it ends where the file now ends, and the byte source
+            // reports that as the read error "file shrank while read" (or the disk's error), so the figures
+            // are those of the frames before the cut, as the block-wise scan gives them.
+            if (CountMapped(mapping, static_cast<std::size_t>(frames), counter, progress) &&
+                file.CurrentLength() >= file.Position() + bytes) {
+                buffer.Adopt(std::move(mapping));
+                return;
+            }
+            counter.Restart();
+        }
+    }
+    std::uint8_t* data = buffer.Allocate(bytes);
+    const std::size_t got = file.Read(data, bytes);
+    buffer.Shrink(got);
+    counter.Count(data, got / counter.FrameBytes());
+}
+
+// Blocks of blockFrames frames into one buffer; the last block takes the rest (up to twice as many frames),
+// and a file of fewer frames is one block.
+void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, ProgressReport& progress) {
+    const std::size_t frameBytes = counter.FrameBytes();
+    const std::int64_t groups = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(kBlockBytes / (static_cast<std::size_t>(kGroupFrames) * frameBytes)));
+    const std::int64_t blockFrames = groups * kGroupFrames;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, 2 * blockFrames - 1)) *
+                                    frameBytes);
+    std::int64_t remaining = frames;
+    while (remaining > 0 && !progress.Cancelled()) {
+        const std::int64_t chunk = remaining >= 2 * blockFrames ? blockFrames : remaining;
+        const std::size_t want = static_cast<std::size_t>(chunk) * frameBytes;
+        const std::size_t got = file.Read(block.data(), want);
+        counter.Count(block.data(), got / frameBytes);
+        progress.Counted(counter.Frames(), frameBytes);
+        if (got < want) {
+            break; // the file shrank since it was measured, or a read failed: Error() says which
+        }
+        remaining -= chunk;
+    }
+}
+
+// Integer PCM and IEEE float, straight from the file: in one piece when the free memory holds the sample
+// data (the whole-file buffers keep 8-bit and 16-bit samples), else block by block.
+ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext& context) {
+    SampleCounter counter(format.Coding, format.Channels);
+    if (file.Position() != format.DataOffset) {
+        file.Seek(format.DataOffset);
+    }
+    // Never more than the header announced, nor more than the file holds: a header that claims
+    // gigabytes in a small file allocates and reads only what is there.
+    const std::uint64_t present =
+        std::min<std::uint64_t>(format.DataBytes, file.Length() - std::min(file.Length(), format.DataOffset));
+    const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
+    const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
+    ProgressReport progress(context.View, context.Progress, frames, context.Cancel, context.Budget);
+    if (bytesNeeded <= static_cast<double>(context.FreeMemory)) {
+        try {
+            if (format.Coding == SampleCoding::Unsigned8 && context.WholeSamples8 != nullptr) {
+                WholeFileScan(file, *context.WholeSamples8, frames, counter, progress, context.ReadBelow);
+            } else if (format.Coding == SampleCoding::Signed16 && context.WholeSamples16 != nullptr) {
+                WholeFileScan(file, *context.WholeSamples16, frames, counter, progress, context.ReadBelow);
+            } else {
+                // Wider samples are not kept: their buffer goes with the scan.
+                SampleBuffer<std::uint8_t> samples;
+                WholeFileScan(file, samples, frames, counter, progress, context.ReadBelow);
+            }
+            return counter.Result();
+        } catch (const std::bad_alloc&) {
+            // The memory looked free but could not be had: the block-wise scan gives the same figures.
+            counter.Restart();
+        }
+    }
+    BlockwiseScan(file, frames, counter, progress);
+    return counter.Result();
+}
+
+// Decoding costs far more than counting: decoded sample data of at least this many bytes, in a coding that
+// decodes alike from any frame, is decoded by two threads, each with a decoder of its own over its half.
+constexpr std::int64_t kParallelDecodedBytes = std::int64_t{4} << 20;
+
+// Decodes up to frames frames block by block into counter (through block, which holds kBlockBytes),
+// reporting progress to the view or, on the helper thread, into steps.
+void DecodeInto(SampleDecoder& decoder, std::int64_t frames, SampleCounter& counter,
+                std::vector<std::uint64_t>& block, ProgressReport* progress, std::vector<std::int64_t>* steps,
+                const ProgressReport& stop) {
+    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / counter.FrameBytes());
+    auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
+    while (counter.Frames() < frames && !stop.Cancelled()) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(blockFrames), frames - counter.Frames()));
+        const std::size_t got = decoder.Read(bytes, want);
+        if (got == 0) {
+            break;
+        }
+        counter.Count(bytes, got);
+        if (progress != nullptr) {
+            progress->Counted(counter.Frames(), counter.FrameBytes());
+        } else {
+            steps->push_back(counter.Frames()); // reserved
+        }
+    }
+}
+
+// A coded format, decoded block by block: memory stays bounded whatever the file's length. laterError gets
+// the complaint of the second half's decoder, if any. padFrames >= 0: frames is a "fact" count the decoder
+// could not check; decoding goes on to the end, and the count holds only if at most padFrames follow it
+// (else frames becomes all the frames decoded).
+ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_t& frames,
+                       std::int64_t padFrames, ProgressReport& progress, std::string& laterError) {
+    SampleCounter counter(decoder.Coding(), decoder.Channels());
+    const auto frameBytes = static_cast<std::int64_t>(counter.FrameBytes());
+    // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
+    std::vector<std::uint64_t> block((std::max<std::size_t>(kBlockBytes, counter.FrameBytes()) + 7) / 8);
+    // The second half from a float block's start, so that float sums keep their order.
+    std::optional<BudgetPlace> helperPlace;
+    const std::int64_t split = decoder.Splittable() && frames > 0 &&
+                                       frames * frameBytes >= kParallelDecodedBytes &&
+                                       progress.HelperAllowed(helperPlace)
+                                   ? frames / 2 / kFloatBlockFrames * kFloatBlockFrames
+                                   : 0;
+    DataFile twin;
+    std::unique_ptr<SampleDecoder> second;
+    if (split > 0 && file.OpenTwin(twin)) {
+        std::string error;
+        second = SampleDecoder::Open(twin, error);
+        if (second && (second->Coding() != decoder.Coding() || second->Channels() != decoder.Channels() ||
+                       !second->Seek(split))) {
+            second.reset();
+        }
+    }
+    if (second) {
+        SampleCounter later(decoder.Coding(), decoder.Channels(), split + 1);
+        std::vector<std::uint64_t> laterBlock(block.size());
+        std::vector<std::int64_t> steps;
+        steps.reserve(
+            static_cast<std::size_t>((frames - split) * frameBytes / static_cast<std::int64_t>(kBlockBytes)) +
+            2);
+        std::optional<std::thread> helper;
+        try {
+            helper.emplace(
+                [&] { DecodeInto(*second, frames - split, later, laterBlock, nullptr, &steps, progress); });
+        } catch (const std::system_error&) {
+            // No thread to be had: one decoder does it all.
+        }
+        if (helper) {
+            DecodeInto(decoder, split, counter, block, &progress, nullptr, progress);
+            helper->join();
+            // Where the first half stopped short, so would a decode from the start: the second half is left
+            // out.
+            if (counter.Frames() == split) {
+                counter.Merge(later);
+                for (const std::int64_t step : steps) {
+                    progress.Counted(split + step, counter.FrameBytes());
+                }
+                laterError = !twin.Error().empty() ? twin.Error() : second->Error();
+            }
+            return counter.Result();
+        }
+    }
+    DecodeInto(decoder, frames, counter, block, &progress, nullptr, progress);
+    if (padFrames >= 0 && counter.Frames() == frames) {
+        const SampleCounter atFact = counter;
+        DecodeInto(decoder, INT64_MAX, counter, block, &progress, nullptr, progress);
+        if (counter.Frames() - frames <= padFrames) {
+            return atFact.Result();
+        }
+        frames = counter.Frames();
+    }
+    return counter.Result();
+}
+
+} // namespace
+
+SampleScan ScanSamples(DataFile& file, SampleFormat& format, const ScanContext& context) {
+    SampleScan scan;
+    if (format.Source == SampleSource::Raw && file.IsOpen()) {
+        scan.Levels = ScanRaw(file, format, context);
+    } else if (format.Source == SampleSource::Decoded) {
+        ProgressReport progress(context.View, context.Progress, context.DecodedFrames, context.Cancel,
+                                context.Budget);
+        std::string laterError;
+        const std::int64_t fact = format.DecodeFrames;
+        scan.Levels =
+            ScanDecoded(file, *format.Decoder, format.DecodeFrames, format.PadFrames, progress, laterError);
+        if (format.DecodeFrames != fact) {
+            scan.Notices.push_back(FactChunkNotice(fact, format.DecodeFrames));
+            scan.Frames = format.DecodeFrames;
+        }
+        if (file.Error().empty()) {
+            scan.ReadError = !format.Decoder->Error().empty() ? format.Decoder->Error() : laterError;
+        }
+    }
+    if (file.ErrorCode()) {
+        scan.ReadCode = file.ErrorCode();
+    } else if (context.Cancel != nullptr && context.Cancel->load() && scan.ReadError.empty()) {
+        // Stopped between blocks (or just after the last): the figures count only part of the samples.
+        scan.ReadCode = std::make_error_code(std::errc::operation_canceled);
+    }
+    if (scan.ReadCode) {
+        scan.ReadError = ErrorText(scan.ReadCode);
+    }
+    return scan;
+}
+
+std::string SamplesText(const SamplesReport& report, const std::string& decimalSeparator,
+                        const std::string& crlf) {
+    if (!report.DecodeError.empty()) {
+        // No levels from coded bytes: the report says so and ends.
+        return "The samples cannot be decoded: " + report.DecodeError + crlf + crlf;
+    }
+    std::string lines;
+    if (!report.ReadError.empty()) {
+        lines += "The file could not be read completely: " + report.ReadError + crlf;
+    }
+    const std::string& sep = decimalSeparator;
+    const auto time = [&](double seconds) { return FormatNumber(seconds, "0.000", sep); };
+    const auto level = [&](double fraction) { return FormatNumber(fraction, "0.00%", sep); };
+    lines += "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms" + crlf;
+    std::string leftOut;
+    for (std::size_t c = 0; c < report.Channels.size(); ++c) {
+        const ChannelFigures& s = report.Channels[c];
+        const std::string channel = IntText(static_cast<std::int64_t>(c + 1));
+        lines += channel + '\t' + level(s.Min) + '\t' + time(s.MinSeconds) + '\t' + level(s.Max) + '\t' +
+                 time(s.MaxSeconds) + '\t' + level(s.Average) + '\t' + level(s.Rms) + crlf;
+        if (s.NonFinite > 0) {
+            leftOut += "Channel " + channel + ": " + IntText(s.NonFinite) +
+                       " samples NaN or infinite, left out" + crlf;
+        }
+    }
+    lines += leftOut;
+    lines += "Calculation time = " + FormatNumber(report.Seconds, "0.00", sep) + " sec." + crlf + crlf;
+    return lines;
+}
+
+void AnalyzeSamples(AnalysisState& state, ResultView& view) {
+    FileOutcome& outcome = state.Outcome;
+    if (!outcome.OpenError.empty()) {
+        return; // the file could not be opened; its report is complete
+    }
+    const double start = state.System->ClockSeconds();
+    DataFile& file = state.DataFile;
+    SampleFormat& format = state.Format;
+    ScanContext context;
+    context.WholeSamples8 = &state.WholeSamples8;
+    context.WholeSamples16 = &state.WholeSamples16;
+    context.ReadBelow = state.ReadBelow;
+    context.FreeMemory = state.System->FreePhysicalMemory();
+    context.View = &view;
+    context.Progress = &state.Progress;
+    context.Cancel = state.Cancel;
+    context.DecodedFrames = state.FrameCount;
+    SampleScan sampleScan = ScanSamples(file, format, context);
+    for (const std::string& notice : sampleScan.Notices) {
+        view.PrintDiagnostic(notice);
+    }
+    if (sampleScan.Frames >= 0) {
+        state.FrameCount = sampleScan.Frames;
+    }
+    if (outcome.ReadError.empty()) {
+        outcome.ReadError = sampleScan.ReadError;
+    }
+    format.Decoder.reset();
+    file.Close();
+
+    SamplesReport report;
+    if (format.Source == SampleSource::Undecodable) {
+        report.DecodeError = outcome.DecodeError;
+        state.ResultText += SamplesText(report, state.DecimalSeparator, state.CrLf);
+        view.ShowResult();
+        return;
+    }
+    ScanResult& scan = sampleScan.Levels;
+    // A line per channel where samples were counted; else the one or two lines of zeros of a file
+    // without samples, whatever its header claims.
+    if (scan.Frames == 0) {
+        scan.Channels.assign(state.Channels == 2 ? 2 : 1, ChannelLevels{});
+    }
+    state.Levels = scan;
+    report.ReadError = outcome.ReadError;
+    report.Channels = FiguresOf(scan, state.StoredSampleRate);
+    report.Seconds = static_cast<float>(state.System->ClockSeconds() - start);
+    state.ResultText += SamplesText(report, state.DecimalSeparator, state.CrLf);
+    view.ShowResult();
+}
+
+} // namespace pelarion

@@ -1,0 +1,116 @@
+// The header as values: ReadWavFormat writes no text and opens no decoder; the report's header lines are
+// a formatter of what it hands back (test_wav_header.cpp).
+#include "format/wav_format.h"
+#include "io/data_file.h"
+#include "wav_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+namespace {
+
+using test::WavBuilder;
+
+WavFormat FormatOf(const std::vector<std::uint8_t>& bytes) {
+    DataFile file;
+    file.OpenMemory(bytes);
+    return ReadWavFormat(file);
+}
+
+TEST(WavFormat, FieldsPlaceCodingAndNotesAsValues) {
+    struct Row {
+        const char* name;
+        std::function<void(WavBuilder&)> change;
+        SampleKind samples;
+        std::uint64_t dataOffset;
+        std::int64_t frames;
+        FileDamage damage;
+        std::vector<WavNote> notes;
+    } rows[] = {
+        {"canonical", [](WavBuilder&) {}, SampleKind::Raw, 44, 100, FileDamage::None, {}},
+        {"rifx_converted",
+         [](WavBuilder& b) {
+             b.RiffTag = "RIFX";
+             b.BigEndian = true;
+         },
+         SampleKind::Converted,
+         44,
+         100,
+         FileDamage::None,
+         {{WavNoteKind::TagLine, "RIFX"}}},
+        {"half_float_converted",
+         [](WavBuilder& b) { b.FormatTag = 3; },
+         SampleKind::Converted,
+         44,
+         100,
+         FileDamage::None,
+         {{WavNoteKind::Notice, "WAV-file has no PCM format ( 3  instead of 1)"}}},
+        {"float24_undecodable",
+         [](WavBuilder& b) {
+             b.FormatTag = 3;
+             b.BitsPerSample = 24;
+             b.BlockAlign = 4; // the data holds 100 frames of 4 bytes: 66 frames of 6
+         },
+         SampleKind::Undecodable,
+         44,
+         0,
+         FileDamage::None,
+         {{WavNoteKind::Notice, "WAV-file has no PCM format ( 3  instead of 1)"},
+          {WavNoteKind::BlockAlignLine, "4"}}},
+        {"coded_left_to_the_decoder",
+         [](WavBuilder& b) { b.FormatTag = 2; },
+         SampleKind::Coded,
+         44,
+         0,
+         FileDamage::None,
+         {{WavNoteKind::Notice, "WAV-file has no PCM format ( 2  instead of 1)"}}},
+        {"odd_lengths_in_order",
+         [](WavBuilder& b) {
+             b.RiffLen = 4;
+             b.ByteRate = 1;
+             b.FmtChunkLen = 18;
+             b.FmtExtra = {0, 0};
+         },
+         SampleKind::Raw,
+         46,
+         100,
+         FileDamage::None,
+         {{WavNoteKind::LengthLine, "4"}, {WavNoteKind::ByteRateLine, "1"}}},
+        {"data_cut_short",
+         [](WavBuilder& b) { b.DataLen = 800; },
+         SampleKind::Raw,
+         44,
+         200,
+         FileDamage::DataCut,
+         {}},
+        {"no_data",
+         [](WavBuilder& b) { b.HasDataChunk = false; },
+         SampleKind::None,
+         0,
+         0,
+         FileDamage::NoData,
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WavBuilder b;
+        b.Samples16(std::vector<std::int16_t>(200, 7)); // 100 stereo frames
+        row.change(b);
+        const WavFormat format = FormatOf(b.Bytes());
+        EXPECT_EQ(format.Samples, row.samples);
+        EXPECT_EQ(format.DataOffset, row.dataOffset);
+        EXPECT_EQ(format.DataFound, row.damage != FileDamage::NoData);
+        EXPECT_EQ(format.Frames, row.frames);
+        EXPECT_EQ(format.Damage, row.damage);
+        EXPECT_EQ(format.Notes, row.notes);
+        EXPECT_EQ(format.Channels, 2);
+        EXPECT_EQ(format.SampleRate, 44100);
+    }
+}
+
+} // namespace
+} // namespace pelarion

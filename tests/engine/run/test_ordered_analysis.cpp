@@ -1,0 +1,166 @@
+#include "report/analysis_run.h"
+#include "report/analysis_state.h"
+#include "report/report_text.h"
+#include "run/ordered_analysis.h"
+#include "stand_ins.h"
+#include "wav_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace pelarion {
+namespace {
+
+using test::WavBuilder;
+
+std::string WithoutTimes(const std::string& report) {
+    return std::regex_replace(report, std::regex("time = [0-9]+\\.[0-9]{2} sec"), "time = T sec");
+}
+
+std::vector<OrderedResult> RunOrdered(const std::vector<WalkStep>& steps, OrderedAnalysis::Options options) {
+    OrderedAnalysis analysis(std::move(options));
+    std::vector<OrderedResult> results;
+    std::size_t next = 0;
+    for (;;) {
+        while (next < steps.size() && analysis.HasRoom()) {
+            analysis.Submit(steps[next++]);
+        }
+        std::optional<OrderedResult> result = analysis.Take();
+        if (!result) {
+            break;
+        }
+        results.push_back(std::move(*result));
+    }
+    return results;
+}
+
+// Files of every kind, large and small, so that threads finish out of order: stereo, mono, missing,
+// undecodable, empty files after stereo and mono ones, and folders that could not be read between them.
+struct Mix {
+    Mix() {
+        WavBuilder wma;
+        wma.FormatTag = 0x0161;
+        wma.Samples.assign(400, 0x55);
+        for (int i = 0; i < 40; ++i) {
+            WavBuilder b;
+            b.Channels = static_cast<std::int16_t>(1 + i % 3);
+            b.SampleRate = 8000 + i;
+            std::vector<std::int16_t> samples(static_cast<std::size_t>((i % 7) * 20000 + 30));
+            for (std::size_t k = 0; k < samples.size(); ++k) {
+                samples[k] =
+                    static_cast<std::int16_t>((k * 7919 + static_cast<std::size_t>(i)) % 60000 - 30000);
+            }
+            b.Samples16(samples);
+            const std::string name = "f" + std::to_string(i) + ".wav";
+            switch (i % 10) {
+            case 3:
+                Files.push_back({dir.Write(name, {}), {}, {}});
+                break;
+            case 5:
+                Files.push_back({(dir.Path() / "missing.wav").string(), {}, {}});
+                break;
+            case 7:
+                Files.push_back({dir.Write(name, wma.Bytes()), {}, {}});
+                break;
+            case 8:
+                Files.push_back({(dir.Path() / "locked").string(), "Permission denied",
+                                 std::make_error_code(std::errc::permission_denied)});
+                break;
+            default:
+                Files.push_back({dir.Write(name, b.Bytes()), {}, {}});
+            }
+        }
+    }
+    test::TempDir dir;
+    std::vector<WalkStep> Files;
+};
+
+TEST(OrderedAnalysis, SameResultsInSubmittedOrderWhateverTheThreadsAndWindow) {
+    const Mix mix;
+    const std::vector<OrderedResult> one = RunOrdered(mix.Files, {1, 1, ".", true});
+    ASSERT_EQ(one.size(), mix.Files.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].Step.Path, mix.Files[i].Path);
+        EXPECT_EQ(one[i].Step.FolderError, mix.Files[i].FolderError);
+    }
+    const struct {
+        unsigned jobs;
+        std::size_t window;
+    } rows[] = {{1, 64}, {2, 2}, {2, 64}, {3, 5}, {8, 16}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.jobs) + " jobs, window " + std::to_string(row.window));
+        const std::vector<OrderedResult> many = RunOrdered(mix.Files, {row.jobs, row.window, ".", true});
+        ASSERT_EQ(many.size(), one.size());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(many[i].Step.Path, one[i].Step.Path);
+            EXPECT_EQ(WithoutTimes(ReportText(many[i].Figures)), WithoutTimes(ReportText(one[i].Figures)));
+            EXPECT_EQ(many[i].Figures.Channels.size(), one[i].Figures.Channels.size());
+            EXPECT_EQ(many[i].Figures.Diagnostics, one[i].Figures.Diagnostics);
+        }
+    }
+}
+
+// Written in order through a ReportSequence, the reports are exactly those of one run over all the files,
+// an empty file after a stereo one included (its lines of zeros follow the channel count carried over);
+// alone, an empty file shows one line of zeros.
+TEST(OrderedAnalysis, ReportsInSequenceGiveTheTextOfOneRun) {
+    const Mix mix;
+    std::vector<WalkStep> files;
+    AnalysisState state;
+    for (const WalkStep& step : mix.Files) {
+        if (step.FolderError.empty()) {
+            files.push_back(step);
+            state.SelectedFiles.push_back(step.Path);
+        }
+    }
+    state.LastFileIndex = static_cast<std::int32_t>(state.SelectedFiles.size() - 1);
+    test::SilentView view;
+    RunAnalysis(state, view);
+
+    const std::vector<OrderedResult> results = RunOrdered(files, {3, 4, ".", true});
+    ReportSequence sequence;
+    std::string text;
+    bool emptyAfterStereo = false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const FileFigures& f = results[i].Figures;
+        const std::string inSequence = sequence.Next(f);
+        text += inSequence;
+        if (f.State == FileState::Empty) {
+            EXPECT_EQ(f.Channels.size(), 1u);
+            emptyAfterStereo = emptyAfterStereo || inSequence != ReportText(f);
+        } else {
+            EXPECT_EQ(inSequence, ReportText(f));
+        }
+    }
+    EXPECT_EQ(WithoutTimes(text), WithoutTimes(state.ResultText));
+    EXPECT_TRUE(emptyAfterStereo); // the mix holds one
+}
+
+TEST(OrderedAnalysis, TakeWithATimeoutAndNothingUnderWay) {
+    OrderedAnalysis analysis({2, 4, ".", false});
+    EXPECT_EQ(analysis.InFlight(), 0u);
+    EXPECT_FALSE(analysis.Take(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(analysis.Take());
+    analysis.Submit({"/nonexistent/x.wav", {}, {}});
+    EXPECT_TRUE(analysis.HasRoom());
+    const std::optional<OrderedResult> result = analysis.Take();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Figures.State, FileState::CannotOpen);
+    EXPECT_EQ(analysis.InFlight(), 0u);
+}
+
+// Stopped with files still under way (a reader that gives up early): the threads end, nothing hangs.
+TEST(OrderedAnalysis, EndsWithFilesUnderWay) {
+    const Mix mix;
+    OrderedAnalysis analysis({2, 64, ".", false});
+    for (const WalkStep& step : mix.Files) {
+        analysis.Submit(step);
+    }
+    EXPECT_TRUE(analysis.Take());
+}
+
+} // namespace
+} // namespace pelarion

@@ -98,6 +98,9 @@ collect() {
   run report-named-j2 -j 2 -- "${paths[@]}"
   if ((${#graph_paths[@]})); then
     run graphs -j 2 --graphs "$out/graphs" -- "${graph_paths[@]}"
+    # The drawing threads' lines and the notices of the main thread meet on standard error in whatever
+    # order the threads come: the lines are compared, not their order.
+    sort -o "$out/runs/graphs.err" "$out/runs/graphs.err"
   fi
   PYTHONPATH=$1/python "$python" "$here/compare_outputs.py" module "$1/python" "$out" "$work/paths" "$corpus"
   # The one figure that is the machine's.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/sample_blocks.h"
+
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -7,8 +9,8 @@
 // The shares of GraphData's memory limit (kGraphMemoryLimit) that PlanGraph and the pass work with.
 namespace pelarion::graph {
 
-// Samples are read (or decoded) in blocks of about this size.
-inline constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+// Samples are read (or decoded) in the scan's blocks.
+using pelarion::kBlockBytes;
 // More lanes than this would not show on any screen.
 inline constexpr std::size_t kMostGraphChannels = 256;
 inline constexpr std::size_t kMostColumns = std::size_t{1} << 16;

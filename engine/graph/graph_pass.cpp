@@ -37,9 +37,7 @@ struct GraphSource {
     }
 };
 
-// Progress is reported after the first block and then after every this many sample bytes.
-constexpr std::uint64_t kReportBytes = std::uint64_t{16} << 20;
-
+// Progress is reported after the first block and then after every kReportBytes of samples, as the scan's.
 // Takes the delivered blocks into the counter and the builders, and tells the caller how far it got.
 class Pass {
 public:

@@ -6,6 +6,7 @@
 #include "report/report_format.h"
 #include "report/result_view.h"
 #include "run/thread_budget.h"
+#include "scan/sample_blocks.h"
 #include "scan/sample_counter.h"
 
 #include <algorithm>
@@ -24,14 +25,8 @@ namespace pelarion {
 
 namespace {
 
-// The block-wise scan reads blocks of a whole number of 1024-frame groups, about 256 KiB: few system calls,
-// and a block still sits in the processor's cache when it is counted right after its read.
+// The block-wise scan reads blocks of a whole number of 1024-frame groups, of about kBlockBytes.
 constexpr std::int64_t kGroupFrames = 1024;
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
-
-// Progress within a file is reported after every this many sample bytes: often enough for a bar that
-// moves, rarely enough to cost nothing.
-constexpr std::uint64_t kReportBytes = std::uint64_t{16} << 20;
 
 // Tells the view now and then how far the scan of the current file has come, and the scan whether it is
 // to stop (AnalysisState::Cancel).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph/picture_size.h"
+
 #include <string>
 #include <vector>
 
@@ -20,8 +22,8 @@ struct CliOptions {
     bool Progress = true;
     // --graphs: the folder for each file's pictures (none when empty), and their size in pixels.
     std::string GraphFolder;
-    int GraphWidth = 1600;
-    int GraphHeight = 800;
+    int GraphWidth = graph::kDefaultPictureWidth;
+    int GraphHeight = graph::kDefaultPictureHeight;
     std::vector<std::string> Paths;
 };
 

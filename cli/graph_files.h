@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph/picture_size.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +20,8 @@ class GraphFiles {
 public:
     struct Settings {
         std::string Folder;
-        int Width = 1600;
-        int Height = 800;
+        int Width = graph::kDefaultPictureWidth;
+        int Height = graph::kDefaultPictureHeight;
         // The drawing threads (see DrawingThreads).
         unsigned Jobs = 1;
         std::string DecimalSeparator = ".";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph/picture_size.h"
+
 #include <QSize>
 
 #include <cstdint>
@@ -35,6 +37,6 @@ struct GraphView {
 
 // The size of each picture where none is asked for: the pictures a window saves, and the default of the
 // drawing functions.
-inline constexpr QSize kDefaultPictureSize{1600, 800};
+inline constexpr QSize kDefaultPictureSize{graph::kDefaultPictureWidth, graph::kDefaultPictureHeight};
 
 } // namespace pelarion::render

@@ -6,6 +6,7 @@
 #include "graph_limits.h"
 #include "io/data_file.h"
 #include "io/file_error.h"
+#include "scan/block_reader.h"
 #include "scan/sample_counter.h"
 #include "spectrum_builder.h"
 
@@ -101,26 +102,23 @@ private:
 // needed, so passes may run beside the report's scan.
 void ReadRaw(DataFile& file, const SampleFormat& format, GraphData& data, Pass& pass) {
     const std::size_t frameBytes = format.FrameBytes();
-    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
-    std::vector<std::uint8_t> block(blockFrames * frameBytes);
+    const auto blockFrames = static_cast<std::int64_t>(std::max<std::size_t>(1, kBlockBytes / frameBytes));
     if (!file.Seek(format.DataOffset + static_cast<std::uint64_t>(data.BeginFrame) * frameBytes)) {
         pass.Finish(GraphStatus::ReadFailed, "The file could not be read completely: " + file.Error());
         return;
     }
-    for (std::int64_t left = data.RangeFrames(); left > 0;) {
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(blockFrames)));
-        const std::size_t got = file.Read(block.data(), want * frameBytes) / frameBytes;
-        if (!pass.Take(block.data(), got)) {
+    BlockReader blocks = BlockReader::Raw(file, frameBytes, data.RangeFrames(), blockFrames, blockFrames);
+    const std::uint8_t* block = nullptr;
+    for (std::size_t got = 0; (got = blocks.Next(block)) > 0 || blocks.Short();) {
+        if (!pass.Take(block, got)) {
             pass.Finish(GraphStatus::Cancelled, "Cancelled");
             return;
         }
-        if (got < want) {
+        if (blocks.Short()) {
             const std::string why = file.Error().empty() ? "the file ended early" : file.Error();
             pass.Finish(GraphStatus::ReadFailed, "The file could not be read completely: " + why);
             return;
         }
-        left -= static_cast<std::int64_t>(got);
     }
     pass.Finish(GraphStatus::Done, {});
 }
@@ -129,25 +127,16 @@ void ReadRaw(DataFile& file, const SampleFormat& format, GraphData& data, Pass& 
 // decoded and passed over (the decoder cannot seek).
 void ReadDecoded(SampleDecoder& decoder, std::int64_t decodeFrames, GraphData& data, bool whole, Pass& pass) {
     const std::size_t frameBytes = data.Channels * BytesPerSample(data.Coding);
-    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / frameBytes);
-    // 64-bit words: the decoder writes integers and floats of up to 8 bytes.
-    std::vector<std::uint64_t> block((blockFrames * frameBytes + 7) / 8);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
-    const std::int64_t last = whole ? decodeFrames : data.EndFrame;
-    for (std::int64_t at = 0; at < last;) {
-        const std::size_t want = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(blockFrames), last - at));
-        const std::size_t got = decoder.Read(bytes, want);
-        if (got == 0) {
-            break;
-        }
+    BlockReader blocks = BlockReader::Decoded(decoder, frameBytes, whole ? decodeFrames : data.EndFrame);
+    const std::uint8_t* block = nullptr;
+    for (std::size_t got = 0; (got = blocks.Next(block)) > 0;) {
+        const std::int64_t at = blocks.Done() - static_cast<std::int64_t>(got);
         // The part of this block within the range.
         const std::int64_t skip =
             std::clamp<std::int64_t>(data.BeginFrame - at, 0, static_cast<std::int64_t>(got));
-        at += static_cast<std::int64_t>(got);
         // A block wholly before the range only checks whether the caller asked to stop.
         const bool goOn = skip < static_cast<std::int64_t>(got)
-                              ? pass.Take(bytes + static_cast<std::size_t>(skip) * frameBytes,
+                              ? pass.Take(block + static_cast<std::size_t>(skip) * frameBytes,
                                           got - static_cast<std::size_t>(skip))
                               : !pass.Stopped();
         if (!goOn) {

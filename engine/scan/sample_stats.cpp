@@ -6,6 +6,7 @@
 #include "report/report_format.h"
 #include "report/result_view.h"
 #include "run/thread_budget.h"
+#include "scan/block_reader.h"
 #include "scan/sample_blocks.h"
 #include "scan/sample_counter.h"
 
@@ -195,19 +196,16 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
     const std::int64_t groups = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(kBlockBytes / (static_cast<std::size_t>(kGroupFrames) * frameBytes)));
     const std::int64_t blockFrames = groups * kGroupFrames;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(frames, 2 * blockFrames - 1)) *
-                                    frameBytes);
-    std::int64_t remaining = frames;
-    while (remaining > 0 && !progress.Cancelled()) {
-        const std::int64_t chunk = remaining >= 2 * blockFrames ? blockFrames : remaining;
-        const std::size_t want = static_cast<std::size_t>(chunk) * frameBytes;
-        const std::size_t got = file.Read(block.data(), want);
-        counter.Count(block.data(), got / frameBytes);
-        progress.Counted(counter.Frames(), frameBytes);
-        if (got < want) {
-            break; // the file shrank since it was measured, or a read failed: Error() says which
+    // A file that shrank since it was measured, or a failed read, ends the blocks short: Error() says which.
+    BlockReader blocks = BlockReader::Raw(file, frameBytes, frames, blockFrames, 2 * blockFrames - 1);
+    const std::uint8_t* data = nullptr;
+    while (!progress.Cancelled()) {
+        const std::size_t got = blocks.Next(data);
+        if (got == 0) {
+            break;
         }
-        remaining -= chunk;
+        counter.Count(data, got);
+        progress.Counted(counter.Frames(), frameBytes);
     }
 }
 
@@ -250,21 +248,18 @@ ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext
 // decodes alike from any frame, is decoded by two threads, each with a decoder of its own over its half.
 constexpr std::int64_t kParallelDecodedBytes = std::int64_t{4} << 20;
 
-// Decodes up to frames frames block by block into counter (through block, which holds kBlockBytes),
+// Decodes until counter holds frames frames (or the decoder ends), block by block,
 // reporting progress to the view or, on the helper thread, into steps.
-void DecodeInto(SampleDecoder& decoder, std::int64_t frames, SampleCounter& counter,
-                std::vector<std::uint64_t>& block, ProgressReport* progress, std::vector<std::int64_t>* steps,
-                const ProgressReport& stop) {
-    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockBytes / counter.FrameBytes());
-    auto* bytes = reinterpret_cast<std::uint8_t*>(block.data());
-    while (counter.Frames() < frames && !stop.Cancelled()) {
-        const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(blockFrames), frames - counter.Frames()));
-        const std::size_t got = decoder.Read(bytes, want);
+void DecodeInto(SampleDecoder& decoder, std::int64_t frames, SampleCounter& counter, ProgressReport* progress,
+                std::vector<std::int64_t>* steps, const ProgressReport& stop) {
+    BlockReader blocks = BlockReader::Decoded(decoder, counter.FrameBytes(), frames - counter.Frames());
+    const std::uint8_t* data = nullptr;
+    while (!stop.Cancelled()) {
+        const std::size_t got = blocks.Next(data);
         if (got == 0) {
             break;
         }
-        counter.Count(bytes, got);
+        counter.Count(data, got);
         if (progress != nullptr) {
             progress->Counted(counter.Frames(), counter.FrameBytes());
         } else {
@@ -281,8 +276,6 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
                        std::int64_t padFrames, ProgressReport& progress, std::string& laterError) {
     SampleCounter counter(decoder.Coding(), decoder.Channels());
     const auto frameBytes = static_cast<std::int64_t>(counter.FrameBytes());
-    // Held as 64-bit words: the decoder writes integers and floats of up to 8 bytes into it.
-    std::vector<std::uint64_t> block((std::max<std::size_t>(kBlockBytes, counter.FrameBytes()) + 7) / 8);
     // The second half from a float block's start, so that float sums keep their order.
     std::optional<BudgetPlace> helperPlace;
     const std::int64_t split = decoder.Splittable() && frames > 0 &&
@@ -302,20 +295,18 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
     }
     if (second) {
         SampleCounter later(decoder.Coding(), decoder.Channels(), split + 1);
-        std::vector<std::uint64_t> laterBlock(block.size());
         std::vector<std::int64_t> steps;
         steps.reserve(
             static_cast<std::size_t>((frames - split) * frameBytes / static_cast<std::int64_t>(kBlockBytes)) +
             2);
         std::optional<std::thread> helper;
         try {
-            helper.emplace(
-                [&] { DecodeInto(*second, frames - split, later, laterBlock, nullptr, &steps, progress); });
+            helper.emplace([&] { DecodeInto(*second, frames - split, later, nullptr, &steps, progress); });
         } catch (const std::system_error&) {
             // No thread to be had: one decoder does it all.
         }
         if (helper) {
-            DecodeInto(decoder, split, counter, block, &progress, nullptr, progress);
+            DecodeInto(decoder, split, counter, &progress, nullptr, progress);
             helper->join();
             // Where the first half stopped short, so would a decode from the start: the second half is left
             // out.
@@ -329,10 +320,10 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
             return counter.Result();
         }
     }
-    DecodeInto(decoder, frames, counter, block, &progress, nullptr, progress);
+    DecodeInto(decoder, frames, counter, &progress, nullptr, progress);
     if (padFrames >= 0 && counter.Frames() == frames) {
         const SampleCounter atFact = counter;
-        DecodeInto(decoder, INT64_MAX, counter, block, &progress, nullptr, progress);
+        DecodeInto(decoder, INT64_MAX, counter, &progress, nullptr, progress);
         if (counter.Frames() - frames <= padFrames) {
             return atFact.Result();
         }

@@ -110,6 +110,34 @@ void RunScanJob(void* context) {
     }
 }
 
+// Counts a file in two halves: the helper thread runs countLater (the frames from split on, into a counter
+// of its own that starts at split + 1, its progress steps into a list), while the calling thread runs
+// countFirst (the frames before split, into counter). Once both are done and keep() agrees, the later
+// counter is merged into counter and its steps are passed on in order, so that the view sees the steps of
+// one thread whatever the timing. False, with nothing counted, where no thread could be had.
+template <typename CountFirst, typename CountLater, typename Keep>
+bool CountInHalves(SampleCounter& counter, std::int64_t split, std::size_t stepsExpected,
+                   ProgressReport& progress, CountFirst countFirst, CountLater countLater, Keep keep) {
+    SampleCounter later(counter.Coding(), counter.Channels(), split + 1);
+    std::vector<std::int64_t> steps;
+    steps.reserve(stepsExpected + 2); // the helper thread allocates nothing as it goes
+    std::optional<std::thread> helper;
+    try {
+        helper.emplace([&] { countLater(later, steps); });
+    } catch (const std::system_error&) {
+        return false; // no thread to be had
+    }
+    countFirst();
+    helper->join();
+    if (keep()) {
+        counter.Merge(later);
+        for (const std::int64_t step : steps) {
+            progress.Counted(split + step, counter.FrameBytes());
+        }
+    }
+    return true;
+}
+
 // Counts frames mapped frames into counter; false when a bus error cut the count short. A large mapping
 // goes to two threads, the second half from a float block's start (so that float sums keep their order),
 // and the second counter is merged into the first.
@@ -122,36 +150,25 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
                                   ? frames / 2 / blockFrames * blockFrames
                                   : 0;
     if (split > 0) {
-        SampleCounter later(counter.Coding(), counter.Channels(), static_cast<std::int64_t>(split) + 1);
-        std::vector<std::int64_t> steps;
-        steps.reserve((frames - split) / SliceFrames(frameBytes, false) + 2);
-        const std::uint8_t* laterData = mapping.Data() + split * frameBytes;
-        ScanJob laterJob{&later, laterData, frames - split, nullptr, &steps, &progress};
+        bool complete = false;
         bool laterComplete = false;
-        std::optional<std::thread> helper;
-        try {
-            helper.emplace([&] {
-                laterComplete =
-                    RunGuarded(laterJob.Data, laterJob.Frames * frameBytes, RunScanJob, &laterJob);
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: one thread counts it all.
-        }
-        if (helper) {
-            ScanJob job{&counter, mapping.Data(), split, &progress, nullptr, &progress};
-            const bool complete = RunGuarded(job.Data, split * frameBytes, RunScanJob, &job);
-            helper->join();
-            if (!complete || !laterComplete) {
-                return false;
-            }
-            if (progress.Cancelled()) {
-                return true; // the first half's count stands for what was counted; the file is not complete
-            }
-            counter.Merge(later);
-            for (const std::int64_t step : steps) {
-                progress.Counted(static_cast<std::int64_t>(split) + step, frameBytes);
-            }
-            return true;
+        const bool halves = CountInHalves(
+            counter, static_cast<std::int64_t>(split), (frames - split) / SliceFrames(frameBytes, false),
+            progress,
+            [&] {
+                ScanJob job{&counter, mapping.Data(), split, &progress, nullptr, &progress};
+                complete = RunGuarded(job.Data, split * frameBytes, RunScanJob, &job);
+            },
+            [&](SampleCounter& later, std::vector<std::int64_t>& steps) {
+                ScanJob job{&later,   mapping.Data() + split * frameBytes, frames - split, nullptr, &steps,
+                            &progress};
+                laterComplete = RunGuarded(job.Data, job.Frames * frameBytes, RunScanJob, &job);
+            },
+            // A cancelled count keeps the first half's figures for what was counted; the file is not
+            // complete.
+            [&] { return complete && laterComplete && !progress.Cancelled(); });
+        if (halves) {
+            return complete && laterComplete;
         }
     }
     ScanJob job{&counter, mapping.Data(), frames, &progress, nullptr, &progress};
@@ -293,32 +310,24 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
             second.reset();
         }
     }
-    if (second) {
-        SampleCounter later(decoder.Coding(), decoder.Channels(), split + 1);
-        std::vector<std::int64_t> steps;
-        steps.reserve(
-            static_cast<std::size_t>((frames - split) * frameBytes / static_cast<std::int64_t>(kBlockBytes)) +
-            2);
-        std::optional<std::thread> helper;
-        try {
-            helper.emplace([&] { DecodeInto(*second, frames - split, later, nullptr, &steps, progress); });
-        } catch (const std::system_error&) {
-            // No thread to be had: one decoder does it all.
+    // Where the first half stops short, so would a decode from the start: the second half is left out.
+    bool merged = false;
+    if (second &&
+        CountInHalves(
+            counter, split,
+            static_cast<std::size_t>((frames - split) * frameBytes / static_cast<std::int64_t>(kBlockBytes)),
+            progress, [&] { DecodeInto(decoder, split, counter, &progress, nullptr, progress); },
+            [&](SampleCounter& later, std::vector<std::int64_t>& steps) {
+                DecodeInto(*second, frames - split, later, nullptr, &steps, progress);
+            },
+            [&] {
+                merged = counter.Frames() == split;
+                return merged;
+            })) {
+        if (merged) {
+            laterError = !twin.Error().empty() ? twin.Error() : second->Error();
         }
-        if (helper) {
-            DecodeInto(decoder, split, counter, &progress, nullptr, progress);
-            helper->join();
-            // Where the first half stopped short, so would a decode from the start: the second half is left
-            // out.
-            if (counter.Frames() == split) {
-                counter.Merge(later);
-                for (const std::int64_t step : steps) {
-                    progress.Counted(split + step, counter.FrameBytes());
-                }
-                laterError = !twin.Error().empty() ? twin.Error() : second->Error();
-            }
-            return counter.Result();
-        }
+        return counter.Result();
     }
     DecodeInto(decoder, frames, counter, &progress, nullptr, progress);
     if (padFrames >= 0 && counter.Frames() == frames) {

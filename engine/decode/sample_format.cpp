@@ -50,13 +50,6 @@ void MakeUndecodable(WavFormat& format, std::string reason) {
     format.Frames = AnnouncedFrames(format);
 }
 
-void MarkCut(WavFormat& format, std::int64_t announcedFrames) {
-    if (format.Damage == FileDamage::None) {
-        format.Damage = FileDamage::DataCut;
-        format.AnnouncedFrames = announcedFrames;
-    }
-}
-
 } // namespace
 
 SampleFormat OpenSamples(DataFile& file, WavFormat& format) {
@@ -114,8 +107,7 @@ SampleFormat OpenSamples(DataFile& file, WavFormat& format) {
         // real, and beyond them lies padding, which decodes to noise. A count that falls short of the
         // last block is wrong (some writers give stereo files half their frames): every frame counts.
         // Plain samples have no padding, so their "fact" chunk has nothing to say.
-        const bool plain = format.FormatCode == 1 || format.FormatCode == 3;
-        const std::int64_t fact = format.FactFrames && !plain ? *format.FactFrames : 0;
+        const std::int64_t fact = format.FactFrames && !format.PlainSamples() ? *format.FactFrames : 0;
         if (fact > 0 && decoded >= 0 && fact < decoded) {
             if (decoded - fact < perBlock) {
                 frames = fact;
@@ -132,12 +124,11 @@ SampleFormat OpenSamples(DataFile& file, WavFormat& format) {
         samples.DecodeFrames = frames >= 0 ? frames : INT64_MAX;
         format.Frames = frames >= 0 ? frames : AnnouncedFrames(format);
         if (cut) {
-            MarkCut(format,
-                    fact > 0 ? fact
-                    : decoded >= 0 && blockAlign > 0
-                        ? static_cast<std::int64_t>((format.DataBytes + blockAlign - 1) / blockAlign) *
-                              perBlock
-                        : AnnouncedFrames(format));
+            format.MarkDataCut(
+                fact > 0 ? fact
+                : decoded >= 0 && blockAlign > 0
+                    ? static_cast<std::int64_t>((format.DataBytes + blockAlign - 1) / blockAlign) * perBlock
+                    : AnnouncedFrames(format));
         }
         break;
     }

@@ -45,8 +45,8 @@ bool LooksLikeWav(const std::uint8_t* head, std::uint64_t length) {
 }
 
 constexpr std::uint32_t kDataTag = 0x64617461; // "data", oldest byte in the high bits
-constexpr std::int32_t kFormatPcm = 1;
-constexpr std::int32_t kFormatFloat = 3;
+constexpr std::int32_t kFormatPcm = WavFormat::kFormatPcm;
+constexpr std::int32_t kFormatFloat = WavFormat::kFormatFloat;
 constexpr std::int16_t kFormatExtensible = -2; // 0xFFFE
 // Data lengths that streaming writers leave in place of the real one.
 constexpr std::uint32_t kLengthUnknown = 0xFFFFFFFF;
@@ -129,21 +129,13 @@ bool FindSampleData(DataFile& file, const FormatChunkPlace& place, std::uint64_t
     return !file.Eof() && file.SearchTag(window, kDataTag);
 }
 
-// Sample data cut short, unless the file's form is damaged before it.
-void MarkCut(WavFormat& format, std::int64_t announcedFrames) {
-    if (format.Damage == FileDamage::None) {
-        format.Damage = FileDamage::DataCut;
-        format.AnnouncedFrames = announcedFrames;
-    }
-}
-
 // How plain samples are had: read as stored, converted, or not at all; the frames the playing time counts
 // are the whole containers the data chunk announces. Coded samples are left to the decoder.
 void PlanSamples(WavFormat& format) {
     const std::uint16_t channels = format.StoredChannels();
     const std::uint16_t bits = format.StoredBits();
     const bool floatSamples = format.FormatCode == kFormatFloat;
-    if (format.FormatCode != kFormatPcm && !floatSamples) {
+    if (!format.PlainSamples()) {
         format.Samples = SampleKind::Coded;
         return;
     }
@@ -170,7 +162,7 @@ void PlanSamples(WavFormat& format) {
         std::uint64_t{channels} * (format.HalfFloat ? 2 : BytesPerSample(*coding));
     format.Frames = static_cast<std::int64_t>(format.DataBytes / frameBytes);
     if (format.LengthStated && format.PresentBytes() / frameBytes < format.DataBytes / frameBytes) {
-        MarkCut(format, format.Frames);
+        format.MarkDataCut(format.Frames);
     }
 }
 
@@ -187,7 +179,9 @@ WavFormat ReadWavFormat(DataFile& file) {
 
     // A file shorter than the head leaves the missing fields at zero.
     std::uint8_t headBytes[36] = {};
-    file.Seek(0);
+    if (file.Position() != 0) {
+        file.Seek(0); // a file just opened is there already: no system call for it
+    }
     file.Read(headBytes, sizeof headBytes);
     const ByteOrder order = OrderOf(headBytes);
     format.Order = order;
@@ -231,7 +225,7 @@ WavFormat ReadWavFormat(DataFile& file) {
         format.FormatCode =
             head.fmt_ChunkLen >= 26 && kept == sizeof extension ? U16(extension + 8, order) : kFormatPcm;
     }
-    const bool plainSamples = format.FormatCode == kFormatPcm || format.FormatCode == kFormatFloat;
+    const bool plainSamples = format.PlainSamples();
 
     if (std::memcmp(head.WaveFmtTag, "WAVEfmt ", 8) != 0) {
         note(WavNoteKind::Notice, TagText(head.WaveFmtTag, 8));

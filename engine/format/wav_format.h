@@ -87,6 +87,20 @@ struct WavFormat {
 
     std::vector<WavNote> Notes;
 
+    // Whether the samples are plain (PCM or IEEE float), as the format code says; the rest is coded.
+    static constexpr std::int32_t kFormatPcm = 1;
+    static constexpr std::int32_t kFormatFloat = 3;
+    bool PlainSamples() const { return FormatCode == kFormatPcm || FormatCode == kFormatFloat; }
+
+    // Sample data cut short: the data chunk announces frames frames. A form damaged before the data
+    // keeps its own damage.
+    void MarkDataCut(std::int64_t frames) {
+        if (Damage == FileDamage::None) {
+            Damage = FileDamage::DataCut;
+            AnnouncedFrames = frames;
+        }
+    }
+
     // The sample bytes the file holds of those the data chunk announces.
     std::uint64_t PresentBytes() const {
         return std::min<std::uint64_t>(DataBytes, FileLength - std::min(FileLength, DataOffset));

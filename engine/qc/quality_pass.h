@@ -1,0 +1,35 @@
+#pragma once
+
+#include "qc/quality_figures.h"
+
+#include <atomic>
+#include <cstddef>
+
+namespace pelarion {
+
+class DataFile;
+class ThreadBudget;
+struct WavFormat;
+
+struct QualityOptions {
+    // Leading and trailing silence: below this level, in dBFS.
+    double SilenceDbfs = -60.0;
+    // Keep FileQuality::Curve (the loudness picture).
+    bool KeepCurve = false;
+    // Keep up to this many clipped runs per channel in FileQuality::Runs (the level picture).
+    std::size_t KeepRuns = 0;
+};
+
+// How a caller runs the pass: stop between blocks once Cancel is set; a helper thread only where the budget
+// has a place free (none: wherever the machine has a second core).
+struct QualityRun {
+    const std::atomic<bool>* Cancel = nullptr;
+    ThreadBudget* Budget = nullptr;
+};
+
+// Measures the quality-control figures of the samples format describes, in one streaming pass over file
+// (read block by block, or decoded): memory stays bounded whatever the file's length.
+FileQuality MeasureQuality(DataFile& file, const WavFormat& format, const QualityOptions& options,
+                           const QualityRun& run = {});
+
+} // namespace pelarion

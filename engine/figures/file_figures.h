@@ -3,11 +3,14 @@
 #include "figures/channel_figures.h"
 #include "format/file_outcome.h"
 #include "io/platform.h"
+#include "qc/quality_figures.h"
+#include "qc/quality_pass.h"
 #include "scan/sample_buffer.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -58,6 +61,8 @@ struct FileFigures {
     // file that could not be opened, or whose analysis failed), and the time the scan took.
     std::string ReportHead;
     float Seconds = 0.0F;
+    // Asked for (AnalysisOptions::Quality), for a file with samples: the quality-control figures.
+    std::optional<FileQuality> Quality;
 
     // Anything but Ok: the file could not be analysed completely, or its form is damaged.
     bool Failed() const { return State != FileState::Ok; }
@@ -77,6 +82,8 @@ struct AnalysisOptions {
     // The run's budget of busy threads, which the caller holds a place of while it analyses (see
     // ScanContext::Budget); none: a helper for a large file wherever the machine has a second core.
     ThreadBudget* Budget = nullptr;
+    // Set, the quality-control figures are measured too (FileFigures::Quality).
+    std::optional<QualityOptions> Quality;
     // Free memory and clock; tests put their own here.
     const Platform* System = &Platform::Default();
 };

@@ -5,19 +5,26 @@
 
 namespace pelarion::render {
 
-GraphGeometry::GraphGeometry(const GraphData& data, const GraphView& view, QSize size)
+GraphGeometry::GraphGeometry(const GraphData& data, const GraphView& view, QSize size,
+                             std::optional<std::size_t> laneCount)
     : data_(&data), view_(view), size_(size) {
     const int width = std::max(size.width(), 1);
     const int height = std::max(size.height(), 1);
-    // Text scales with the picture: 13 px at the default size, never below 8 px.
-    font_ = std::clamp(std::min(width / 100, height / 50), 8, 13);
+    // Text scales with the picture: 13 px at the default size, never below 8 px; pixels of the screen, so
+    // that a picture drawn for a ratio of 2 has text of twice as many device pixels.
+    const double ratio = std::max(1.0, view.PixelRatio);
+    font_ = static_cast<int>(std::lround(
+        std::clamp(std::min(static_cast<int>(width / ratio) / 100, static_cast<int>(height / ratio) / 50), 8,
+                   13) *
+        ratio));
     // Left: level and frequency labels ("-100%", "20 kHz"); right: the colour scale and its labels. The level
     // picture keeps the same right margin, so that both time axes line up.
-    const int left = std::min(font_ * 5 + 10, width / 4);
-    const int right = std::min(font_ * 5 + 10, width / 4);
+    const auto pad = static_cast<int>(std::lround(10 * ratio));
+    const int left = std::min(font_ * 5 + pad, width / 4);
+    const int right = std::min(font_ * 5 + pad, width / 4);
     const int top = std::min(font_ * 2, height / 6);
     const int bottom = std::min(font_ * 3, height / 5);
-    const auto lanes = static_cast<int>(data.PerChannel.size());
+    const auto lanes = static_cast<int>(laneCount.value_or(data.PerChannel.size()));
     const int gap = lanes > 1 ? std::min(font_, height / (4 * lanes)) : 0;
     const int laneHeight = lanes > 0 ? std::max(1, (height - top - bottom - gap * (lanes - 1)) / lanes) : 0;
     const int plotWidth = std::max(1, width - left - right);

@@ -18,8 +18,10 @@ namespace pelarion::render {
 // time, level and frequency and back (x and y are pixel edges: pixel column x spans [x, x + 1)).
 class GraphGeometry {
 public:
-    // data must outlive the geometry.
-    GraphGeometry(const GraphData& data, const GraphView& view, QSize size);
+    // data must outlive the geometry. lanes: how many lanes to stack (the loudness picture has one); none:
+    // one per channel graphed.
+    GraphGeometry(const GraphData& data, const GraphView& view, QSize size,
+                  std::optional<std::size_t> lanes = std::nullopt);
 
     QSize Size() const { return size_; }
     std::size_t Lanes() const { return lanes_.size(); }

@@ -2,6 +2,7 @@
 
 #include "graph_data.h"
 #include "graph_view.h"
+#include "loudness_data.h"
 
 #include <QImage>
 #include <QSize>
@@ -21,6 +22,12 @@ QImage DrawLevels(const GraphData& data, const GraphView& view = {}, QSize size 
 // Per channel: the spectrum's dBFS as colour (scale on the right), frequency axis in Hz (linear or
 // logarithmic), time axis in seconds lined up with the level picture's.
 QImage DrawSpectrogram(const GraphData& data, const GraphView& view = {}, QSize size = kDefaultPictureSize);
+
+// One lane: the momentary and short-term loudness over time in LUFS (data give the time axis, lined up
+// with the other two pictures'), the integrated loudness and the view's target as labelled lines across it;
+// in place of curves, the loudness's reason (or "No loudness").
+QImage DrawLoudness(const GraphData& data, const LoudnessData& loudness, const GraphView& view = {},
+                    QSize size = kDefaultPictureSize);
 
 // Writes image as a PNG file at path, whole or not at all (a failed write leaves an older file as it was).
 // On failure returns false and puts the reason into error.

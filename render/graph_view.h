@@ -33,6 +33,11 @@ struct GraphView {
     std::string Title;
     // Between the integer and the fraction digits of every number drawn (UTF-8), as in the report.
     std::string DecimalSeparator = ".";
+    // The loudness picture's target line, in LUFS (a delivery profile's target).
+    double TargetLufs = -23.0;
+    // Device pixels per pixel of the screen the picture is shown on: a picture drawn with its size in
+    // device pixels keeps its text and margins as large as at a ratio of 1, and is sharp.
+    double PixelRatio = 1.0;
 };
 
 // The size of each picture where none is asked for: the pictures a window saves, and the default of the

@@ -3,6 +3,7 @@
 #include "graph_geometry.h"
 #include "graph_pictures.h"
 #include "graph_readout.h"
+#include "loudness_geometry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,8 @@ constexpr double kZoomPerNotch = 0.8;
 constexpr double kLeastFrames = 16;
 // Whole-file data kept for files shown before, so that going back to one needs no new pass.
 constexpr std::size_t kCachedFiles = 4;
+// A key pans by this share of the range shown.
+constexpr double kPanShare = 0.2;
 
 QString localText(double value, int decimals) {
     QLocale locale = QLocale::system();
@@ -49,6 +52,14 @@ QString hzText(double hz) {
     return localText(hz, hz < 100 ? 1 : 0) + QStringLiteral(" Hz");
 }
 
+QString lufsText(double lufs) {
+    if (std::isnan(lufs)) {
+        return QStringLiteral("\u2013");
+    }
+    return std::isfinite(lufs) ? localText(lufs, 1) + QStringLiteral(" LUFS")
+                               : QStringLiteral("-\u221e LUFS");
+}
+
 QString percentText(double level) {
     return localText(level * 100.0, 2) + QStringLiteral(" %");
 }
@@ -62,6 +73,7 @@ QString displayName(const QString& path) {
 GraphModel::GraphModel(std::unique_ptr<GraphJobs> jobs, QObject* parent)
     : QObject(parent), m_jobs(jobs ? std::move(jobs) : threadedGraphJobs(this)) {
     m_view.DecimalSeparator = QLocale::system().decimalPoint().toStdString();
+    m_view.TargetLufs = LoudnessTarget();
     m_detailTimer.setSingleShot(true);
     connect(&m_detailTimer, &QTimer::timeout, this, &GraphModel::startDetailPass);
     select(-1);
@@ -90,6 +102,7 @@ void GraphModel::setFiles(const QStringList& paths) {
         m_survey = 0;
     }
     m_cache.clear();
+    m_loudnessCache.clear();
     m_files.clear();
     m_current = -1;
     std::vector<std::string> localPaths;
@@ -146,11 +159,17 @@ void GraphModel::surveyArrived(std::uint64_t id, std::size_t index, const QStrin
 
 void GraphModel::select(int row) {
     cancelPasses();
+    if (m_loudnessPass != 0) {
+        stopWorker(m_loudnessPass);
+        m_loudnessPass = 0;
+    }
     m_current = row >= 0 && static_cast<std::size_t>(row) < m_files.size() ? row : -1;
     m_whole.reset();
     m_wholeDone = false;
     m_detail.reset();
+    m_loudness.reset();
     m_shown.reset();
+    m_shownLoudness.reset();
     m_view.BeginFrame = 0;
     m_view.EndFrame = -1;
     m_status.clear();
@@ -173,6 +192,14 @@ void GraphModel::select(int row) {
         m_wholeDone = true;
     } else {
         startWholePass();
+    }
+    const auto loudness =
+        std::find_if(m_loudnessCache.begin(), m_loudnessCache.end(),
+                     [&](const CachedLoudness& entry) { return entry.localPath == file.localPath; });
+    if (loudness != m_loudnessCache.end()) {
+        m_loudness = loudness->loudness;
+    } else {
+        startLoudnessPass();
     }
     emit stateChanged();
     emit redrawNeeded(true);
@@ -293,6 +320,30 @@ void GraphModel::wholeArrived(std::uint64_t id, std::shared_ptr<GraphData> graph
         startDetailPass();
     }
     emit stateChanged();
+    emit redrawNeeded(true);
+}
+
+void GraphModel::startLoudnessPass() {
+    const std::uint64_t id = ++m_lastWorker;
+    m_loudnessPass = id;
+    m_workers[id] = m_jobs->startLoudness(
+        m_files[static_cast<std::size_t>(m_current)].localPath,
+        [this, id](std::shared_ptr<LoudnessData> loudness) { loudnessArrived(id, std::move(loudness)); });
+}
+
+void GraphModel::loudnessArrived(std::uint64_t id, std::shared_ptr<LoudnessData> loudness) {
+    m_workers.erase(id);
+    if (id != m_loudnessPass) {
+        return;
+    }
+    m_loudnessPass = 0;
+    m_loudness = loudness;
+    if (loudness->Status == GraphStatus::Done) {
+        m_loudnessCache.push_front({m_files[static_cast<std::size_t>(m_current)].localPath, m_loudness});
+        while (m_loudnessCache.size() > kCachedFiles) {
+            m_loudnessCache.pop_back();
+        }
+    }
     emit redrawNeeded(true);
 }
 
@@ -455,11 +506,47 @@ void GraphModel::showWholeFile() {
     }
 }
 
+void GraphModel::zoomAroundMiddle(double steps) {
+    if (!m_whole || m_whole->PerChannel.empty()) {
+        return;
+    }
+    // The range asked for last, so that keys pressed faster than the pictures are drawn add up.
+    const double begin = zoomed() ? static_cast<double>(m_view.BeginFrame) : 0.0;
+    const double end =
+        zoomed() ? static_cast<double>(m_view.EndFrame) : static_cast<double>(m_whole->FileFrames);
+    const double middle = (begin + end) / 2;
+    const double half = (end - begin) * std::pow(kZoomPerNotch, steps) / 2;
+    setRange(middle - half, middle + half);
+}
+
+void GraphModel::pan(int steps) {
+    if (!zoomed()) {
+        return;
+    }
+    const auto begin = static_cast<double>(m_view.BeginFrame);
+    const auto end = static_cast<double>(m_view.EndFrame);
+    const double shift = steps * kPanShare * (end - begin);
+    setRange(begin + shift, end + shift);
+}
+
 // ---- What is shown ---------------------------------------------------------------------------------
 
-void GraphModel::markShown() {
+std::shared_ptr<const LoudnessData> GraphModel::loudnessForView() const {
+    if (m_loudness) {
+        return m_loudness;
+    }
+    auto pending = std::make_shared<LoudnessData>();
+    if (m_loudnessPass != 0) {
+        pending->Reason = tr("Measuring the loudness...").toStdString();
+    }
+    return pending;
+}
+
+void GraphModel::markShown(double pixelRatio) {
     m_shown = dataForView();
+    m_shownLoudness = loudnessForView();
     m_shownView = m_view;
+    m_shownView.PixelRatio = pixelRatio;
 }
 
 QString GraphModel::readout(const std::optional<Pointer>& pointer) const {
@@ -481,6 +568,14 @@ QString GraphModel::readout(const std::optional<Pointer>& pointer) const {
                                                  percentText(reading->Envelope->Max),
                                                  percentText(reading->Envelope->Rms));
                 }
+            }
+        } else if (pointer->on == Picture::Loudness) {
+            const render::LoudnessGeometry loudness(*m_shown, *m_shownLoudness, m_shownView,
+                                                    pointer->pictureSize);
+            if (const auto reading = render::ReadLoudness(loudness, pointer->at)) {
+                text = tr("Loudness") + separator + secondsText(reading->Seconds) + separator +
+                       tr("Momentary %1").arg(lufsText(reading->Momentary)) + separator +
+                       tr("Short-term %1").arg(lufsText(reading->ShortTerm));
             }
         } else if (const auto reading = render::ReadSpectrogram(geometry, pointer->at)) {
             text = tr("Channel %1").arg(reading->Channel + 1) + separator + secondsText(reading->Seconds) +
@@ -521,11 +616,12 @@ QImage GraphModel::savedPicture() const {
     }
     // The view at a size of its own, so that a saved picture does not depend on the window's.
     const QSize size = render::kDefaultPictureSize;
-    QImage picture(size.width(), 2 * size.height(), QImage::Format_RGB32);
+    QImage picture(size.width(), 3 * size.height(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.drawImage(0, 0, render::DrawLevels(*graph, m_view, size));
     painter.drawImage(0, size.height(), render::DrawSpectrogram(*graph, m_view, size));
+    painter.drawImage(0, 2 * size.height(), render::DrawLoudness(*graph, *loudnessForView(), m_view, size));
     painter.end();
     return picture;
 }

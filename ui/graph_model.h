@@ -3,6 +3,7 @@
 #include "graph_data.h"
 #include "graph_view.h"
 #include "graph_worker.h"
+#include "loudness_data.h"
 
 #include <QImage>
 #include <QObject>
@@ -25,8 +26,8 @@
 namespace pelarion::ui {
 
 // What the graphs window shows, without its widgets: the listed files, the selected file's graph data
-// (the whole file first, then a zoomed range in full detail), the passes that compute them, the data
-// kept for files shown before, the range and axes, the readout under the pointer and the saved picture.
+// (the whole file first, then a zoomed range in full detail) and loudness, the passes that compute them, the
+// data kept for files shown before, the range and axes, the readout under the pointer and the saved picture.
 // The window turns its controls into calls and shows the state back when the signals say it changed.
 // Passes are cancelled when the selection, the FFT size or the list changes; the model waits for its
 // workers only when it goes.
@@ -42,8 +43,8 @@ public:
         bool noGraphs = false;
     };
 
-    // The two pictures, which share the range; the readout reads each in its own way.
-    enum class Picture { Levels, Spectrogram };
+    // The three pictures, which share the range; the readout reads each in its own way.
+    enum class Picture { Levels, Spectrogram, Loudness };
     // Where the pointer is: over which picture, drawn at which size, at which pixel.
     struct Pointer {
         Picture on = Picture::Levels;
@@ -94,6 +95,10 @@ public:
     // A drag from pixel column fromX to toX (either order) of a picture drawn at pictureSize.
     void chooseRange(QSize pictureSize, int fromX, int toX);
     void showWholeFile();
+    // The keyboard's zoom and pan: steps notches of the wheel around the middle of the range asked for, and
+    // the range moved by steps fifths of its width (< 0: earlier), kept inside the file.
+    void zoomAroundMiddle(double steps);
+    void pan(int steps);
     // [beginFrame, endFrame), kept inside the file and at least a few frames wide; the whole file is
     // shown unzoomed. A zoomed range is computed in full detail once it has rested a moment.
     void setRange(double beginFrame, double endFrame);
@@ -103,9 +108,13 @@ public:
 
     // The data for the view's range: the detailed data where they cover it, else the whole file's.
     std::shared_ptr<const GraphData> dataForView() const;
-    // Called as the pictures are drawn: the data and the view drawn become those shown, to which the
-    // zoom and the readout refer.
-    void markShown();
+    // The loudness to draw: the selected file's, or, while it is measured or without a file, none and why.
+    std::shared_ptr<const LoudnessData> loudnessForView() const;
+    // Called as the pictures are drawn, for a screen of pixelRatio device pixels a pixel: the data, the
+    // loudness and the view drawn become those shown, to which the zoom and the readout refer (pictures
+    // sizes and points in device pixels).
+    void markShown(double pixelRatio = 1.0);
+    const LoudnessData* shownLoudness() const { return m_shownLoudness.get(); }
     const GraphData* shownData() const { return m_shown.get(); }
     const render::GraphView& shownView() const { return m_shownView; }
     // The readout: what lies under the pointer, or, away from the pictures, the range shown and how to
@@ -114,8 +123,8 @@ public:
 
     // The name the saved picture is offered under: the WAV file's, ending in ".png".
     QString pictureFileName() const;
-    // The view at render's default picture size, the level picture on top of the spectrogram; a null
-    // image without graphs.
+    // The view at render's default picture size, the level picture on top of the spectrogram and the
+    // loudness below; a null image without graphs.
     QImage savedPicture() const;
     // Writes savedPicture() as a PNG file at path; on failure false, and why in reason.
     bool savePicture(const QString& path, QString& reason) const;
@@ -139,6 +148,10 @@ private:
         std::size_t fftSize = 0;
         std::shared_ptr<const GraphData> graph;
     };
+    struct CachedLoudness {
+        std::string localPath;
+        std::shared_ptr<const LoudnessData> loudness;
+    };
 
     void showMessage(const QString& text);
     void markFailed(std::size_t index, const QString& reason, bool noGraphs);
@@ -153,6 +166,8 @@ private:
     void wholeArrived(std::uint64_t id, std::shared_ptr<GraphData> graph, bool final);
     void detailArrived(std::uint64_t id, std::shared_ptr<GraphData> graph, bool final);
     void surveyArrived(std::uint64_t id, std::size_t index, const QString& reason, bool final);
+    void startLoudnessPass();
+    void loudnessArrived(std::uint64_t id, std::shared_ptr<LoudnessData> loudness);
 
     const CachedGraph* cached() const;
     void keepInCache(std::shared_ptr<const GraphData> graph);
@@ -170,6 +185,7 @@ private:
     std::uint64_t m_survey = 0;
     std::uint64_t m_wholePass = 0;
     std::uint64_t m_detailPass = 0;
+    std::uint64_t m_loudnessPass = 0;
 
     // The selected file's data: the whole file (partial while its pass runs) and a zoomed range.
     std::shared_ptr<const GraphData> m_whole;
@@ -178,6 +194,9 @@ private:
     // Range and axes; EndFrame < 0 is the whole file.
     render::GraphView m_view;
     std::deque<CachedGraph> m_cache;
+    // The selected file's loudness (none until its pass ends), and that of files shown before.
+    std::shared_ptr<const LoudnessData> m_loudness;
+    std::deque<CachedLoudness> m_loudnessCache;
     QTimer m_detailTimer;
 
     bool m_showsMessage = true;
@@ -185,6 +204,7 @@ private:
     QString m_status;
 
     std::shared_ptr<const GraphData> m_shown;
+    std::shared_ptr<const LoudnessData> m_shownLoudness;
     render::GraphView m_shownView;
 };
 

@@ -49,6 +49,15 @@ std::unique_ptr<GraphWorker> startGraphPass(QObject* receiver, const std::string
         });
 }
 
+std::unique_ptr<GraphWorker> startLoudnessPass(QObject* receiver, const std::string& path,
+                                               LoudnessDelivery deliver) {
+    return std::make_unique<GraphWorker>(
+        [receiver, path, deliver = std::move(deliver)](const std::atomic<bool>& cancel) {
+            auto data = std::make_shared<LoudnessData>(ComputeLoudness(path, &cancel));
+            postTo(receiver, [deliver, data] { deliver(data); });
+        });
+}
+
 std::unique_ptr<GraphWorker> startSurvey(QObject* receiver, std::vector<std::string> paths,
                                          SurveyDelivery deliver) {
     return std::make_unique<GraphWorker>([receiver, paths = std::move(paths),
@@ -79,6 +88,9 @@ public:
     }
     std::unique_ptr<GraphJob> startSurvey(std::vector<std::string> paths, SurveyDelivery deliver) override {
         return ui::startSurvey(m_receiver, std::move(paths), std::move(deliver));
+    }
+    std::unique_ptr<GraphJob> startLoudness(const std::string& path, LoudnessDelivery deliver) override {
+        return startLoudnessPass(m_receiver, path, std::move(deliver));
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph_data.h"
+#include "loudness_data.h"
 
 #include <QObject>
 
@@ -55,6 +56,12 @@ using GraphDelivery = std::function<void(std::shared_ptr<GraphData> data, bool f
 std::unique_ptr<GraphWorker> startGraphPass(QObject* receiver, const std::string& path,
                                             const GraphOptions& options, GraphDelivery deliver);
 
+// The loudness of the file at path on a worker (the quality pass, which keeps its curve): delivered once,
+// also after a cancel (Done, or why not), on receiver's thread.
+using LoudnessDelivery = std::function<void(std::shared_ptr<LoudnessData> data)>;
+std::unique_ptr<GraphWorker> startLoudnessPass(QObject* receiver, const std::string& path,
+                                               LoudnessDelivery deliver);
+
 // Whether each file can be graphed at all: its header is read (and a decoder set up), but no samples.
 // deliver gets each file's index and, for a file without graphs, why (empty for a file that has them); at
 // the end, cancelled or not, it is called once more with final true.
@@ -62,18 +69,19 @@ using SurveyDelivery = std::function<void(std::size_t index, const std::string& 
 std::unique_ptr<GraphWorker> startSurvey(QObject* receiver, std::vector<std::string> paths,
                                          SurveyDelivery deliver);
 
-// What starts the graphs window's background work: graph passes and surveys, delivered on the
-// receiver's thread. The window's model runs them on worker threads (threadedGraphJobs); a test may answer
-// them itself on its own thread, but never from within startPass or startSurvey.
+// What starts the graphs window's background work: graph passes, loudness passes and surveys, delivered on
+// the receiver's thread. The window's model runs them on worker threads (threadedGraphJobs); a test may
+// answer them itself on its own thread, but never from within startPass or startSurvey.
 class GraphJobs {
 public:
     virtual ~GraphJobs() = default;
     virtual std::unique_ptr<GraphJob> startPass(const std::string& path, const GraphOptions& options,
                                                 GraphDelivery deliver) = 0;
     virtual std::unique_ptr<GraphJob> startSurvey(std::vector<std::string> paths, SurveyDelivery deliver) = 0;
+    virtual std::unique_ptr<GraphJob> startLoudness(const std::string& path, LoudnessDelivery deliver) = 0;
 };
 
-// startGraphPass and startSurvey above, delivering to receiver.
+// startGraphPass, startLoudnessPass and startSurvey above, delivering to receiver.
 std::unique_ptr<GraphJobs> threadedGraphJobs(QObject* receiver);
 
 } // namespace pelarion::ui

@@ -5,6 +5,7 @@
 #include "graph_model.h"
 #include "graph_pass.h"
 #include "graph_pictures.h"
+#include "loudness_geometry.h"
 #include "ui_test_main.h"
 #include "wav_builder.h"
 
@@ -32,11 +33,13 @@ namespace {
 // One request of the model, as the fake saw it.
 struct Job {
     bool survey = false;
+    bool loudness = false;
     std::string path;               // a pass's file
     std::vector<std::string> paths; // a survey's files
     GraphOptions options;
     pelarion::ui::GraphDelivery deliver;
     pelarion::ui::SurveyDelivery surveyed;
+    pelarion::ui::LoudnessDelivery measured;
     bool cancelled = false;
 };
 using JobLog = std::vector<std::shared_ptr<Job>>;
@@ -73,6 +76,15 @@ public:
         m_log.push_back(job);
         return std::make_unique<FakeJob>(job);
     }
+    std::unique_ptr<pelarion::ui::GraphJob> startLoudness(const std::string& path,
+                                                          pelarion::ui::LoudnessDelivery deliver) override {
+        auto job = std::make_shared<Job>();
+        job->loudness = true;
+        job->path = path;
+        job->measured = std::move(deliver);
+        m_log.push_back(job);
+        return std::make_unique<FakeJob>(job);
+    }
 
 private:
     JobLog& m_log;
@@ -101,6 +113,20 @@ double NumberBefore(const QString& text, const QString& unit) {
                             : std::nan("");
 }
 
+// Two seconds of loudness: short-term -20 LUFS in the first second and -30 after (not full before 0.3 s),
+// momentary 5 LU above it; integrated -24.
+std::shared_ptr<pelarion::LoudnessData> TwoSecondsOfLoudness() {
+    auto loudness = std::make_shared<pelarion::LoudnessData>();
+    loudness->Status = GraphStatus::Done;
+    loudness->IntegratedLufs = -24.0;
+    for (std::size_t i = 0; i < 20; ++i) {
+        const float level = i < 10 ? -20.0F : -30.0F;
+        loudness->Curve.Momentary.push_back(level + 5.0F);
+        loudness->Curve.ShortTerm.push_back(i < 2 ? std::nanf("") : level);
+    }
+    return loudness;
+}
+
 const QString kHint =
     QStringLiteral("   Wheel: zoom in or out; drag: choose a time range; double-click: the whole file");
 
@@ -122,16 +148,19 @@ private slots:
     void rangeIsComputedInDetail();
     void readout();
     void savedPicture();
+    void loudnessPassesAndTheirReadout();
+    void keyboardZoomAndPan_data();
+    void keyboardZoomAndPan();
 
 private:
     QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
         return QString::fromStdString(m_folder->Write(name, bytes));
     }
-    // Jobs not yet answered nor cancelled: passes, or surveys.
-    std::vector<std::shared_ptr<Job>> Open(bool surveys = false) const {
+    // Jobs not yet answered nor cancelled: graph passes, or surveys, or loudness passes.
+    std::vector<std::shared_ptr<Job>> Open(bool surveys = false, bool loudness = false) const {
         std::vector<std::shared_ptr<Job>> open;
         for (const auto& job : m_log) {
-            if (job->survey == surveys && !job->cancelled && !Answered(*job)) {
+            if (job->survey == surveys && job->loudness == loudness && !job->cancelled && !Answered(*job)) {
                 open.push_back(job);
             }
         }
@@ -555,17 +584,135 @@ void tst_graph_model::savedPicture() {
 
     Shown(Write("sine.wav", SineWav(1, 8000, 2, 440, 0.5)));
     QCOMPARE(m_model->pictureFileName(), QStringLiteral("sine.png"));
-    // The view asked for (range and axes), at render's default size: levels on top, spectrogram below.
+    // The view asked for (range and axes), at render's default size: levels on top, spectrogram below,
+    // the loudness at the bottom.
     m_model->setLevelAxis(pelarion::render::LevelAxis::Dbfs);
     m_model->setRange(4000, 12000);
+    const auto loudness = Open(false, true);
+    QCOMPARE(loudness.size(), std::size_t{1});
+    m_answered.push_back(loudness.front().get());
+    loudness.front()->measured(TwoSecondsOfLoudness());
     const QImage picture = m_model->savedPicture();
     const QSize part = kDefaultPictureSize;
-    QCOMPARE(picture.size(), QSize(part.width(), 2 * part.height()));
+    QCOMPARE(picture.size(), QSize(part.width(), 3 * part.height()));
     const GraphData& data = *m_model->dataForView();
     QCOMPARE(picture.copy(QRect(QPoint(0, 0), part)),
              pelarion::render::DrawLevels(data, m_model->view(), part));
     QCOMPARE(picture.copy(QRect(QPoint(0, part.height()), part)),
              pelarion::render::DrawSpectrogram(data, m_model->view(), part));
+    QCOMPARE(picture.copy(QRect(QPoint(0, 2 * part.height()), part)),
+             pelarion::render::DrawLoudness(data, *TwoSecondsOfLoudness(), m_model->view(), part));
+}
+
+void tst_graph_model::loudnessPassesAndTheirReadout() {
+    const QString a = Write("a.wav", SineWav(1, 8000, 2, 440, 0.5));
+    const QString b = Write("b.wav", SineWav(1, 8000, 2, 440, 0.5));
+    m_model->setFiles({a, b});
+    // One loudness pass beside the graph pass; until it ends the picture says so.
+    auto loudness = Open(false, true);
+    QCOMPARE(loudness.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(loudness.front()->path), a);
+    QCOMPARE(m_model->loudnessForView()->Reason, std::string("Measuring the loudness..."));
+    Finish();
+    m_model->markShown();
+    const GraphGeometry time(*m_model->shownData(), m_model->shownView(), kDefaultPictureSize);
+    const auto over = [&](double seconds) {
+        const pelarion::render::LoudnessGeometry geometry(*m_model->shownData(), *m_model->shownLoudness(),
+                                                          m_model->shownView(), kDefaultPictureSize);
+        return GraphModel::Pointer{GraphModel::Picture::Loudness, kDefaultPictureSize,
+                                   QPoint(static_cast<int>(std::floor(time.XOfFrame(seconds * 8000))),
+                                          geometry.Lane().center().y())};
+    };
+    QVERIFY2(m_model->readout(over(0.5)).endsWith(QStringLiteral("Momentary \u2013   Short-term \u2013")),
+             qPrintable(m_model->readout(over(0.5))));
+
+    // Its result is drawn at once, and read under the pointer: the time and the nearest step's values.
+    QSignalSpy redraws(m_model.get(), &GraphModel::redrawNeeded);
+    m_answered.push_back(loudness.front().get());
+    loudness.front()->measured(TwoSecondsOfLoudness());
+    QCOMPARE(redraws.size(), 1);
+    m_model->markShown();
+    struct Row {
+        double seconds;
+        QString values;
+    };
+    for (const Row& row : {Row{0.2, QStringLiteral("Momentary -15.0 LUFS   Short-term \u2013")},
+                           Row{0.5, QStringLiteral("Momentary -15.0 LUFS   Short-term -20.0 LUFS")},
+                           Row{1.5, QStringLiteral("Momentary -25.0 LUFS   Short-term -30.0 LUFS")}}) {
+        const QString text = m_model->readout(over(row.seconds));
+        QVERIFY2(text.startsWith(QStringLiteral("Loudness   ")), qPrintable(text));
+        QVERIFY2(std::abs(NumberBefore(text, QStringLiteral("s")) - row.seconds) < 0.01, qPrintable(text));
+        QVERIFY2(text.endsWith(row.values), qPrintable(text));
+    }
+
+    // The FFT size leaves the loudness alone; another file stops its pass, and what it still delivers is
+    // dropped; back to the first, its loudness is kept and needs no pass.
+    m_model->setFftSize(512);
+    QVERIFY(Open(false, true).empty());
+    m_model->select(1);
+    loudness = Open(false, true);
+    QCOMPARE(loudness.size(), std::size_t{1});
+    m_model->select(0);
+    QVERIFY(loudness.front()->cancelled);
+    QVERIFY(Open(false, true).empty());
+    QCOMPARE(m_model->loudnessForView()->IntegratedLufs, -24.0);
+    loudness.front()->measured(std::make_shared<pelarion::LoudnessData>());
+    QCOMPARE(m_model->loudnessForView()->IntegratedLufs, -24.0);
+
+    // A file without loudness: the picture gives the reason, and the file is measured again next time.
+    m_model->select(1);
+    loudness = Open(false, true);
+    auto failed = std::make_shared<pelarion::LoudnessData>();
+    failed->Status = GraphStatus::ReadFailed;
+    failed->Reason = "The loudness could not be measured";
+    m_answered.push_back(loudness.front().get());
+    loudness.front()->measured(failed);
+    QCOMPARE(m_model->loudnessForView()->Reason, failed->Reason);
+    m_model->select(0);
+    m_model->select(1);
+    QCOMPARE(Open(false, true).size(), std::size_t{1});
+}
+
+void tst_graph_model::keyboardZoomAndPan_data() {
+    QTest::addColumn<QList<int>>("keys"); // +1 zoom in, -1 zoom out, 2 later, -2 earlier, 0 whole file
+    QTest::addColumn<double>("begin");    // the range after, or -1 for the whole file
+    QTest::addColumn<double>("end");
+
+    QTest::newRow("in around the middle") << QList<int>{1} << 8000.0 << 72000.0;
+    QTest::newRow("in twice") << QList<int>{1, 1} << 14400.0 << 65600.0;
+    QTest::newRow("in and out again") << QList<int>{1, -1} << -1.0 << -1.0;
+    QTest::newRow("out of the whole file") << QList<int>{-1} << -1.0 << -1.0;
+    QTest::newRow("later by a fifth") << QList<int>{1, 1, 2} << 24640.0 << 75840.0;
+    QTest::newRow("later stops at the end") << QList<int>{1, 2, 2, 2} << 16000.0 << 80000.0;
+    QTest::newRow("earlier stops at the start") << QList<int>{1, -2, -2} << 0.0 << 64000.0;
+    QTest::newRow("panning the whole file does nothing") << QList<int>{2} << -1.0 << -1.0;
+    QTest::newRow("home") << QList<int>{1, 1, 2, 0} << -1.0 << -1.0;
+}
+
+void tst_graph_model::keyboardZoomAndPan() {
+    QFETCH(QList<int>, keys);
+    QFETCH(double, begin);
+    QFETCH(double, end);
+
+    Shown(Write("sine.wav", SineWav(1, 8000, 10, 440, 0.5)));
+    for (const int key : keys) {
+        if (key == 0) {
+            m_model->showWholeFile();
+        } else if (std::abs(key) == 1) {
+            m_model->zoomAroundMiddle(key);
+        } else {
+            m_model->pan(key / 2);
+        }
+    }
+    const pelarion::render::GraphView& view = m_model->view();
+    if (begin < 0) {
+        QCOMPARE(view.EndFrame, std::int64_t{-1});
+        return;
+    }
+    QVERIFY2(std::abs(static_cast<double>(view.BeginFrame) - begin) <= 1,
+             qPrintable(QString::number(view.BeginFrame)));
+    QVERIFY2(std::abs(static_cast<double>(view.EndFrame) - end) <= 1,
+             qPrintable(QString::number(view.EndFrame)));
 }
 
 PELARION_UI_TEST_MAIN(tst_graph_model)

@@ -6,6 +6,7 @@
 #include "twips.h"
 #include "window_placement.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,11 +17,11 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QSizePolicy>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSizePolicy>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -59,6 +60,7 @@ frmGraphs::frmGraphs(QWidget* mainWindow)
     connect(&m_redrawTimer, &QTimer::timeout, this, &frmGraphs::redraw);
 
     createControls();
+    createActions();
     connect(m_model.get(), &GraphModel::filesChanged, this, &frmGraphs::showFiles);
     connect(m_model.get(), &GraphModel::fileChanged, this, &frmGraphs::updateListItem);
     connect(m_model.get(), &GraphModel::stateChanged, this, &frmGraphs::showState);
@@ -135,12 +137,16 @@ void frmGraphs::createControls() {
     picLevels->setObjectName(QStringLiteral("picLevels"));
     picSpectrogram = new GraphPicture;
     picSpectrogram->setObjectName(QStringLiteral("picSpectrogram"));
-    for (GraphPicture* picture : {picLevels, picSpectrogram}) {
-        connect(picture, &GraphPicture::zoomRequested, this, [this, picture](int x, double steps) {
-            m_model->zoomAround(picture->picture().size(), x, steps);
+    picLoudness = new GraphPicture;
+    picLoudness->setObjectName(QStringLiteral("picLoudness"));
+    for (GraphPicture* picture : {picLevels, picSpectrogram, picLoudness}) {
+        // The model counts in the picture's pixels, the widget in its own.
+        const auto pictureX = [picture](int x) { return picture->toPicturePixels(QPoint(x, 0)).x(); };
+        connect(picture, &GraphPicture::zoomRequested, this, [this, picture, pictureX](int x, double steps) {
+            m_model->zoomAround(picture->picture().size(), pictureX(x), steps);
         });
-        connect(picture, &GraphPicture::rangeChosen, this, [this, picture](int fromX, int toX) {
-            m_model->chooseRange(picture->picture().size(), fromX, toX);
+        connect(picture, &GraphPicture::rangeChosen, this, [this, picture, pictureX](int fromX, int toX) {
+            m_model->chooseRange(picture->picture().size(), pictureX(fromX), pictureX(toX));
         });
         connect(picture, &GraphPicture::wholeRequested, m_model.get(), &GraphModel::showWholeFile);
         connect(picture, &GraphPicture::pointerMoved, this,
@@ -152,8 +158,10 @@ void frmGraphs::createControls() {
     auto* pictures = new QVBoxLayout(m_graphsPage);
     pictures->setContentsMargins(0, 0, 0, 0);
     pictures->setSpacing(0);
-    pictures->addWidget(picLevels, 1);
-    pictures->addWidget(picSpectrogram, 1);
+    // The loudness has one lane, the others one per channel.
+    pictures->addWidget(picLevels, 3);
+    pictures->addWidget(picSpectrogram, 3);
+    pictures->addWidget(picLoudness, 2);
 
     lblMessage = new QLabel;
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
@@ -192,6 +200,39 @@ void frmGraphs::createControls() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+}
+
+void frmGraphs::createActions() {
+    // Shortcuts of the whole window, whichever control has the focus.
+    const auto addKeys = [this](const char* name, const QString& text, const QList<QKeySequence>& keys,
+                                auto slot) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    addKeys("actClose", tr("Close"), {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)},
+            [this] { close(); });
+    addKeys("actZoomIn", tr("Zoom in"),
+            {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence(QKeySequence::ZoomIn)},
+            [this] { zoomByKey(1.0); });
+    addKeys("actZoomOut", tr("Zoom out"), {QKeySequence(Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)},
+            [this] { zoomByKey(-1.0); });
+    addKeys("actEarlier", tr("Earlier"), {QKeySequence(Qt::Key_Left)}, [this] { m_model->pan(-1); });
+    addKeys("actLater", tr("Later"), {QKeySequence(Qt::Key_Right)}, [this] { m_model->pan(1); });
+    addKeys("actWholeFile", tr("Whole file"), {QKeySequence(Qt::Key_Home)},
+            [this] { m_model->showWholeFile(); });
+}
+
+void frmGraphs::zoomByKey(double steps) {
+    if (!m_pointerOn.isNull() && m_pointerOn->pictureFits()) {
+        m_model->zoomAround(m_pointerOn->picture().size(), m_pointerOn->toPicturePixels(m_pointer).x(),
+                            steps);
+    } else {
+        m_model->zoomAroundMiddle(steps);
+    }
 }
 
 void frmGraphs::placeOverMainWindow(QWidget* mainWindow) {
@@ -276,8 +317,9 @@ void frmGraphs::showState() {
     if (m_model->showsMessage()) {
         lblMessage->setText(m_model->message());
         stkGraphs->setCurrentWidget(lblMessage);
-        picLevels->setPicture(QImage());
-        picSpectrogram->setPicture(QImage());
+        for (GraphPicture* picture : {picLevels, picSpectrogram, picLoudness}) {
+            picture->setPicture(QImage());
+        }
     } else {
         stkGraphs->setCurrentWidget(m_graphsPage);
     }
@@ -299,15 +341,24 @@ void frmGraphs::scheduleRedraw(bool soon) {
 
 void frmGraphs::redraw() {
     m_lastRedraw.start();
-    m_model->markShown();
+    // All three pictures lie on one screen: the window's ratio.
+    const double ratio = devicePixelRatioF();
+    m_model->markShown(ratio);
     const GraphData* shown = m_model->shownData();
     if (shown == nullptr || m_model->showsMessage()) {
-        picLevels->setPicture(QImage());
-        picSpectrogram->setPicture(QImage());
+        for (GraphPicture* picture : {picLevels, picSpectrogram, picLoudness}) {
+            picture->setPicture(QImage());
+        }
     } else {
-        picLevels->setPicture(render::DrawLevels(*shown, m_model->shownView(), picLevels->size()));
-        picSpectrogram->setPicture(
-            render::DrawSpectrogram(*shown, m_model->shownView(), picSpectrogram->size()));
+        const render::GraphView& view = m_model->shownView();
+        const auto show = [ratio](GraphPicture* picture, QImage image) {
+            image.setDevicePixelRatio(ratio);
+            picture->setPicture(image);
+        };
+        show(picLevels, render::DrawLevels(*shown, view, picLevels->pixelSize()));
+        show(picSpectrogram, render::DrawSpectrogram(*shown, view, picSpectrogram->pixelSize()));
+        show(picLoudness,
+             render::DrawLoudness(*shown, *m_model->shownLoudness(), view, picLoudness->pixelSize()));
     }
     updateReadout();
 }
@@ -326,10 +377,12 @@ void frmGraphs::pointerLeft() {
 void frmGraphs::updateReadout() {
     std::optional<GraphModel::Pointer> pointer;
     // A picture not yet drawn again at its widget's size is read as if the pointer were away.
-    if (!m_pointerOn.isNull() && m_pointerOn->picture().size() == m_pointerOn->size()) {
-        pointer = GraphModel::Pointer{m_pointerOn == picLevels ? GraphModel::Picture::Levels
-                                                               : GraphModel::Picture::Spectrogram,
-                                      m_pointerOn->picture().size(), m_pointer};
+    if (!m_pointerOn.isNull() && m_pointerOn->pictureFits()) {
+        const GraphModel::Picture on = m_pointerOn == picLevels        ? GraphModel::Picture::Levels
+                                       : m_pointerOn == picSpectrogram ? GraphModel::Picture::Spectrogram
+                                                                       : GraphModel::Picture::Loudness;
+        pointer =
+            GraphModel::Pointer{on, m_pointerOn->picture().size(), m_pointerOn->toPicturePixels(m_pointer)};
     }
     lblReadout->setText(m_model->readout(pointer));
 }

@@ -26,10 +26,12 @@ class GraphModel;
 class GraphPicture;
 
 // The graphs window: the files of the last run in a list, and for the selected one the level picture
-// above the spectrogram, with their time axes lined up. What it shows and the passes that compute it are
-// its GraphModel's (graph_model.h): the data fill in as they come, so the window never waits for a file.
-// The window draws the pictures, at most every few tenths of a second while data fill in, and turns its
-// controls into the model's calls. Modeless; it deletes itself when closed.
+// above the spectrogram above the loudness, with their time axes lined up. What it shows and the passes that
+// compute it are its GraphModel's (graph_model.h): the data fill in as they come, so the window never waits
+// for a file. The window draws the pictures, at most every few tenths of a second while data fill in, and
+// turns its controls into the model's calls. Keys: + and - zoom (around the pointer over a picture, else
+// around the middle), Left and Right move the range, Home shows the whole file, Escape and Ctrl+W close the
+// window. Pictures are drawn in the screen's device pixels. Modeless; it deletes itself when closed.
 class frmGraphs : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +62,7 @@ protected:
 
 private:
     void createControls();
+    void createActions();
     void placeOverMainWindow(QWidget* mainWindow);
 
     void showFiles();
@@ -71,6 +74,8 @@ private:
     void redraw();
     void pointerMoved(GraphPicture* picture, QPoint point);
     void pointerLeft();
+    // + and -: around the pointer where it is over a picture drawn at its size, else around the middle.
+    void zoomByKey(double steps);
     void updateReadout();
     void saveWithDialog();
 
@@ -87,6 +92,7 @@ private:
     QWidget* m_graphsPage = nullptr;
     GraphPicture* picLevels = nullptr;
     GraphPicture* picSpectrogram = nullptr;
+    GraphPicture* picLoudness = nullptr;
     QLabel* lblMessage = nullptr;
     QLabel* lblReadout = nullptr;
 

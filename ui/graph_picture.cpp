@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace pelarion::ui {
@@ -30,6 +31,16 @@ void GraphPicture::setPicture(const QImage& picture) {
     update();
 }
 
+QSize GraphPicture::pixelSizeFor(QSize size, double ratio) {
+    return {static_cast<int>(std::ceil(size.width() * ratio - 1e-9)),
+            static_cast<int>(std::ceil(size.height() * ratio - 1e-9))};
+}
+
+QPoint GraphPicture::toPicturePixels(QPoint point) const {
+    const double ratio = m_picture.isNull() ? devicePixelRatioF() : m_picture.devicePixelRatio();
+    return {static_cast<int>(std::floor(point.x() * ratio)), static_cast<int>(std::floor(point.y() * ratio))};
+}
+
 QSize GraphPicture::sizeHint() const {
     return {640, 240};
 }
@@ -43,7 +54,8 @@ void GraphPicture::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (m_picture.isNull()) {
         painter.fillRect(rect(), palette().color(QPalette::Base));
-    } else if (m_picture.size() == size()) {
+    } else if (pictureFits()) {
+        // One device pixel of the picture to each of the screen's.
         painter.drawImage(0, 0, m_picture);
     } else {
         // Until the window has drawn it again at the new size.

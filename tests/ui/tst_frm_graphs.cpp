@@ -1,10 +1,12 @@
 // The graphs window: opened from the View menu for the files of the last run, graphs that fill in from a
 // worker thread, failed files with their reason, the axis toggles and the FFT size, zoom by wheel and
-// drag, the readout under the pointer, the saved picture, and closing while a pass runs.
+// drag, the keys, the readout under the pointer, the saved picture, pictures drawn at the screen's pixel
+// ratio, and closing while a pass runs.
 #include "coded_wav.h"
 #include "frm_graphs.h"
 #include "frm_main.h"
 #include "graph_geometry.h"
+#include "graph_model.h"
 #include "graph_picture.h"
 #include "graph_pictures.h"
 #include "message_box_closer.h"
@@ -103,8 +105,11 @@ private slots:
     void fftSizeRecomputesTheSpectrogram();
     void wheelZoomsAroundThePointer();
     void dragChoosesARangeAndDoubleClickShowsAll();
+    void keysZoomPanAndClose();
+    void pixelSizeFollowsTheRatio_data();
+    void pixelSizeFollowsTheRatio();
     void readoutUnderThePointer();
-    void saveWritesBothPicturesInOne();
+    void saveWritesThePicturesInOne();
     void saveAsksForTheFile();
     void saveFailureSaysWhy();
     void closingWhileComputing();
@@ -243,12 +248,22 @@ void tst_frm_graphs::selectingAFileFillsItsGraphs() {
     QCOMPARE(data.Levels.size(), std::size_t{2});
     QVERIFY(Child<QPushButton>(graphs, "cmdSave")->isEnabled());
 
-    // The pictures are drawn at the size of their widgets, as the renderer draws the data.
-    for (const char* name : {"picLevels", "picSpectrogram"}) {
+    // The pictures are drawn at the size of their widgets in device pixels, as the renderer draws the data.
+    QTRY_VERIFY_WITH_TIMEOUT(graphs->model().shownLoudness() != nullptr &&
+                                 graphs->model().shownLoudness()->Reason != "Measuring the loudness...",
+                             kWaitMs);
+    for (const char* name : {"picLevels", "picSpectrogram", "picLoudness"}) {
         auto* picture = Child<GraphPicture>(graphs, name);
         QVERIFY(picture->isVisible());
-        QCOMPARE(picture->picture().size(), picture->size());
+        QCOMPARE(picture->picture().size(),
+                 GraphPicture::pixelSizeFor(picture->size(), graphs->devicePixelRatioF()));
+        QCOMPARE(picture->picture().devicePixelRatio(), graphs->devicePixelRatioF());
     }
+    auto* loudness = Child<GraphPicture>(graphs, "picLoudness");
+    QCOMPARE(loudness->picture(), pelarion::render::DrawLoudness(data, *graphs->model().shownLoudness(),
+                                                                 graphs->shownView(), loudness->size()));
+    QCOMPARE(Geometry(graphs, "picLoudness").Lane(0).left(), Geometry(graphs, "picLevels").Lane(0).left());
+    QCOMPARE(Geometry(graphs, "picLoudness").Lane(0).width(), Geometry(graphs, "picLevels").Lane(0).width());
     auto* levels = Child<GraphPicture>(graphs, "picLevels");
     QCOMPARE(levels->picture(), pelarion::render::DrawLevels(data, graphs->shownView(), levels->size()));
     auto* spectrogram = Child<GraphPicture>(graphs, "picSpectrogram");
@@ -473,6 +488,76 @@ void tst_frm_graphs::dragChoosesARangeAndDoubleClickShowsAll() {
     QTRY_COMPARE(graphs->shownView().EndFrame, std::int64_t{-1});
 }
 
+void tst_frm_graphs::keysZoomPanAndClose() {
+    m_window->analyzeFiles({Write("sine.wav", SineWav(1, 8000, 10, 440, 0.5))});
+    QPointer<frmGraphs> graphs = Open();
+    QTRY_VERIFY_WITH_TIMEOUT(HasGraphs(graphs), kWaitMs);
+    QTRY_VERIFY(graphs->isActiveWindow());
+    // Whichever control has the focus: the file list, which has its own use for Home and the arrows.
+    auto* list = Child<QListWidget>(graphs, "lstFiles");
+    list->setFocus();
+    const auto range = [&] {
+        return std::pair{graphs->model().view().BeginFrame, graphs->model().view().EndFrame};
+    };
+
+    // + zooms in around the middle, - out again; = is + without Shift.
+    QTest::keyClick(list, Qt::Key_Plus);
+    QCOMPARE(range(), std::pair(std::int64_t{8000}, std::int64_t{72000}));
+    QTest::keyClick(list, Qt::Key_Minus);
+    QCOMPARE(range().second, std::int64_t{-1});
+    QTest::keyClick(list, Qt::Key_Equal);
+    QCOMPARE(range(), std::pair(std::int64_t{8000}, std::int64_t{72000}));
+    // Right and Left move the range by a fifth of its width, within the file; Home shows it all.
+    QTest::keyClick(list, Qt::Key_Right);
+    QCOMPARE(range(), std::pair(std::int64_t{16000}, std::int64_t{80000}));
+    QTest::keyClick(list, Qt::Key_Left);
+    QCOMPARE(range(), std::pair(std::int64_t{3200}, std::int64_t{67200}));
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(range().second, std::int64_t{-1});
+    QCOMPARE(list->currentRow(), 0);
+
+    // Over a picture, + keeps the frame under the pointer where it is.
+    auto* levels = Child<GraphPicture>(graphs, "picLevels");
+    QTRY_VERIFY(levels->pictureFits());
+    const GraphGeometry whole = Geometry(graphs, "picLevels");
+    const QPoint at(whole.Lane(0).left() + whole.Lane(0).width() / 4, whole.Lane(0).center().y());
+    Hover(levels, at);
+    QTest::keyClick(list, Qt::Key_Plus);
+    const double under = static_cast<double>(range().first) +
+                         (at.x() - whole.Lane(0).left()) / static_cast<double>(whole.Lane(0).width()) *
+                             static_cast<double>(range().second - range().first);
+    QVERIFY(std::abs(under - whole.FrameAtX(at.x())) <= 1);
+
+    // Escape closes the window, and so does Ctrl+W.
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(graphs.isNull());
+    graphs = Open();
+    QTRY_VERIFY(graphs->isActiveWindow());
+    QTest::keyClick(Child<QListWidget>(graphs, "lstFiles"), Qt::Key_W, Qt::ControlModifier);
+    QTRY_VERIFY(graphs.isNull());
+}
+
+void tst_frm_graphs::pixelSizeFollowsTheRatio_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("pixels");
+
+    QTest::newRow("1") << QSize(640, 240) << 1.0 << QSize(640, 240);
+    QTest::newRow("2") << QSize(640, 240) << 2.0 << QSize(1280, 480);
+    QTest::newRow("3") << QSize(333, 121) << 3.0 << QSize(999, 363);
+    // A fractional ratio rounds up: the picture covers the widget's last pixel.
+    QTest::newRow("1.5, odd") << QSize(101, 51) << 1.5 << QSize(152, 77);
+    QTest::newRow("1.25") << QSize(640, 250) << 1.25 << QSize(800, 313);
+    QTest::newRow("empty") << QSize(0, 0) << 2.0 << QSize(0, 0);
+}
+
+void tst_frm_graphs::pixelSizeFollowsTheRatio() {
+    QFETCH(QSize, size);
+    QFETCH(double, ratio);
+    QFETCH(QSize, pixels);
+    QCOMPARE(GraphPicture::pixelSizeFor(size, ratio), pixels);
+}
+
 void tst_frm_graphs::readoutUnderThePointer() {
     m_window->analyzeFiles({Write("sine.wav", SineWav(1, 44100, 2, 1000, 0.5))});
     frmGraphs* graphs = Open();
@@ -504,6 +589,12 @@ void tst_frm_graphs::readoutUnderThePointer() {
     const QString rms = level.mid(level.indexOf(QStringLiteral("RMS ")));
     QVERIFY2(std::abs(NumberBefore(rms, QStringLiteral("%")) - 35.36) < 1.0, qPrintable(level));
 
+    // On the loudness: the time and the curves' values (none where the pass measured nothing).
+    auto* loudness = Child<GraphPicture>(graphs, "picLoudness");
+    Hover(loudness, Geometry(graphs, "picLoudness").Lane(0).center());
+    QVERIFY2(readout->text().startsWith(QStringLiteral("Loudness   ")), qPrintable(readout->text()));
+    QVERIFY2(readout->text().contains(QStringLiteral("Momentary ")), qPrintable(readout->text()));
+
     // Away from the graphs: the range shown and how to change it.
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(spectrogram, &leave);
@@ -511,7 +602,7 @@ void tst_frm_graphs::readoutUnderThePointer() {
              qPrintable(readout->text()));
 }
 
-void tst_frm_graphs::saveWritesBothPicturesInOne() {
+void tst_frm_graphs::saveWritesThePicturesInOne() {
     m_window->analyzeFiles({Write("sine.wav", SineWav(2, 44100, 1, 1000, 0.5))});
     frmGraphs* graphs = Open();
     QTRY_VERIFY_WITH_TIMEOUT(HasGraphs(graphs), kWaitMs);
@@ -522,14 +613,18 @@ void tst_frm_graphs::saveWritesBothPicturesInOne() {
     const QString path = folder.filePath(QStringLiteral("sine.png"));
     QVERIFY(graphs->savePicture(path));
     QImage saved(path);
-    QCOMPARE(saved.size(), QSize(1600, 1600));
-    // The window's view (here the dBFS axis) at the saved size: levels on top, the spectrogram below.
+    QCOMPARE(saved.size(), QSize(1600, 2400));
+    // The window's view (here the dBFS axis) at the saved size: levels on top, the spectrogram below, the
+    // loudness at the bottom.
     saved = saved.convertToFormat(QImage::Format_RGB32);
     const QSize part = pelarion::render::kDefaultPictureSize;
     QCOMPARE(saved.copy(QRect(QPoint(0, 0), part)),
              pelarion::render::DrawLevels(*graphs->shownData(), graphs->shownView(), part));
     QCOMPARE(saved.copy(QRect(QPoint(0, part.height()), part)),
              pelarion::render::DrawSpectrogram(*graphs->shownData(), graphs->shownView(), part));
+    QCOMPARE(saved.copy(QRect(QPoint(0, 2 * part.height()), part)),
+             pelarion::render::DrawLoudness(*graphs->shownData(), *graphs->model().loudnessForView(),
+                                            graphs->shownView(), part));
 }
 
 void tst_frm_graphs::saveAsksForTheFile() {
@@ -554,7 +649,7 @@ void tst_frm_graphs::saveAsksForTheFile() {
     driver.start(20);
     Child<QPushButton>(graphs, "cmdSave")->click();
     driver.stop();
-    QCOMPARE(QImage(typed + QStringLiteral(".png")).size(), QSize(1600, 1600));
+    QCOMPARE(QImage(typed + QStringLiteral(".png")).size(), QSize(1600, 2400));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("chosen.png")});
 }

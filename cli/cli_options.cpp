@@ -39,6 +39,17 @@ std::optional<OutputFormat> ParseFormat(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<std::size_t> ParseFftSize(std::string_view text) {
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() ||
+        std::find(graph::kOfferedFftSizes.begin(), graph::kOfferedFftSizes.end(), value) ==
+            graph::kOfferedFftSizes.end()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // "WIDTHxHEIGHT", each from 64 to 16384 pixels: a picture needs room for its axes, and a longer side would
 // only cost memory (the area is capped by kMostPicturePixels).
 std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
@@ -154,10 +165,22 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
                             std::to_string(kMostPicturePixels) + " pixels a picture (8192x4096, say)");
             }
             std::tie(options.GraphWidth, options.GraphHeight) = *size;
+        } else if (name == "--fft-size") {
+            const auto text = takeValue();
+            const auto size = text ? ParseFftSize(*text) : std::nullopt;
+            if (!size) {
+                return fail("--fft-size needs 256, 512, 1024, 2048, 4096, 8192, 16384 or 32768");
+            }
+            options.FftSize = *size;
+        } else if (name == "--log-frequency") {
+            options.LogFrequency = true;
+        } else if (name == "--dbfs") {
+            options.Dbfs = true;
         } else {
             return fail("unknown option " + std::string(arg));
         }
-        if (value && name != "--jobs" && name != "--format" && name != "--graphs" && name != "--graph-size") {
+        if (value && name != "--jobs" && name != "--format" && name != "--graphs" && name != "--graph-size" &&
+            name != "--fft-size") {
             return fail("option " + std::string(name) + " takes no value");
         }
     }

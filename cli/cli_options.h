@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graph/fft_sizes.h"
 #include "graph/picture_size.h"
 
 #include <string>
@@ -24,6 +25,11 @@ struct CliOptions {
     std::string GraphFolder;
     int GraphWidth = graph::kDefaultPictureWidth;
     int GraphHeight = graph::kDefaultPictureHeight;
+    // How the pictures show the data, as the graphs window's choices: the spectrogram's FFT size (one of
+    // graph::kOfferedFftSizes) and frequency axis, the levels in dBFS rather than per cent.
+    std::size_t FftSize = graph::kDefaultFftSize;
+    bool LogFrequency = false;
+    bool Dbfs = false;
     std::vector<std::string> Paths;
 };
 

@@ -4,6 +4,7 @@
 
 #include "graph_pass.h"
 #include "graph_pictures.h"
+#include "loudness_data.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -83,7 +84,9 @@ struct GraphFiles::Impl {
     void Draw(const Job& job) {
         GraphProgress progress;
         progress.Cancel = &abandoned;
-        const GraphData data = ComputeGraphData(job.Path, {}, progress);
+        GraphOptions options;
+        options.FftSize = settings.FftSize;
+        const GraphData data = ComputeGraphData(job.Path, options, progress);
         if (data.Status == GraphStatus::Cancelled) {
             return;
         }
@@ -99,13 +102,27 @@ struct GraphFiles::Impl {
         render::GraphView view;
         view.Title = std::filesystem::path(job.Path).filename().string();
         view.DecimalSeparator = settings.DecimalSeparator;
+        view.Levels = settings.Dbfs ? render::LevelAxis::Dbfs : render::LevelAxis::Percent;
+        view.Frequencies =
+            settings.LogFrequency ? render::FrequencyAxis::Logarithmic : render::FrequencyAxis::Linear;
+        view.TargetLufs = settings.TargetLufs.value_or(LoudnessTarget());
+        // A second pass, for the loudness; a file without it gets a picture that says why.
+        const LoudnessData loudness = ComputeLoudness(job.Path, &abandoned);
+        if (loudness.Status == GraphStatus::Cancelled) {
+            return;
+        }
         const QSize size(settings.Width, settings.Height);
         const std::filesystem::path base = std::filesystem::path(settings.Folder) / job.Name;
         // One picture at a time: each is held whole until it is written (see kMostPixelsDrawnAtOnce).
-        for (const bool levels : {true, false}) {
-            const std::string file = base.string() + (levels ? "-levels.png" : "-spectrogram.png");
-            const QImage image =
-                levels ? render::DrawLevels(data, view, size) : render::DrawSpectrogram(data, view, size);
+        enum class Picture { Levels, Spectrogram, Loudness };
+        for (const Picture picture : {Picture::Levels, Picture::Spectrogram, Picture::Loudness}) {
+            const std::string file = base.string() + (picture == Picture::Levels        ? "-levels.png"
+                                                      : picture == Picture::Spectrogram ? "-spectrogram.png"
+                                                                                        : "-loudness.png");
+            const QImage image = picture == Picture::Levels ? render::DrawLevels(data, view, size)
+                                 : picture == Picture::Spectrogram
+                                     ? render::DrawSpectrogram(data, view, size)
+                                     : render::DrawLoudness(data, loudness, view, size);
             QString error;
             if (!render::SavePng(image, QString::fromStdString(file), error)) {
                 Warn("pelarion-cli: cannot write " + file + ": " + error.toStdString());

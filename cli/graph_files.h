@@ -1,9 +1,12 @@
 #pragma once
 
+#include "graph/fft_sizes.h"
 #include "graph/picture_size.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,9 +16,10 @@ class ThreadBudget;
 
 namespace pelarion::cli {
 
-// Draws the level picture and the spectrogram of each file given into a folder, as FOLDER/NAME-levels.png
-// and FOLDER/NAME-spectrogram.png (NAME: the file's name without its extension; a name met again in the
-// run gets " (2)", " (3)" ...), on threads of its own while the report goes on. Needs no display.
+// Draws the level picture, the spectrogram and the loudness of each file given into a folder, as
+// FOLDER/NAME-levels.png, FOLDER/NAME-spectrogram.png and FOLDER/NAME-loudness.png (NAME: the file's name
+// without its extension; a name met again in the run gets " (2)", " (3)" ...), on threads of its own while
+// the report goes on. Needs no display.
 class GraphFiles {
 public:
     struct Settings {
@@ -30,6 +34,12 @@ public:
         // The run's budget of busy threads: a thread holds a place of it while it draws a file (none: no
         // limit beyond Jobs).
         ThreadBudget* Budget = nullptr;
+        // How the pictures show the data: the spectrogram's FFT size and frequency axis, the levels' axis,
+        // the loudness picture's target line in LUFS (none: ebu-r128's).
+        std::size_t FftSize = graph::kDefaultFftSize;
+        bool LogFrequency = false;
+        bool Dbfs = false;
+        std::optional<double> TargetLufs;
     };
 
     // The folder is made if it is missing; Ready() says whether that worked.

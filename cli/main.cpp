@@ -43,6 +43,11 @@ constexpr std::string_view kUsage =
     "      --no-progress    no progress line on a terminal\n"
     "      --graphs DIR     also draw each file's level graph and spectrogram into\n"
     "                       DIR/NAME-levels.png and DIR/NAME-spectrogram.png\n"
+    "                       and its loudness into DIR/NAME-loudness.png\n"
+    "      --fft-size N     the spectrogram's window in samples: 256, 512, 1024,\n"
+    "                       2048 (default), 4096, 8192, 16384 or 32768\n"
+    "      --log-frequency  the spectrogram's frequencies on a logarithmic axis\n"
+    "      --dbfs           the levels in dBFS (default: per cent)\n"
     "      --graph-size WxH the pictures' size in pixels (default 1600x800)\n"
     "      --help           this text\n"
     "      --version        the version\n"
@@ -166,7 +171,9 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
                 Write(stderr, (erase ? "\r\x1b[K" : "") + std::string(text) + "\n");
             },
             // Drawing shares the run's threads: -j N keeps at most N threads busy, analysing and drawing.
-            &analysis.Budget()});
+            &analysis.Budget(), options.FftSize, options.LogFrequency, options.Dbfs,
+            // The loudness picture's target line: ebu-r128's.
+            std::nullopt});
         if (std::string why; !graphs->Ready(why)) {
             Write(stderr, "pelarion-cli: cannot make folder " + options.GraphFolder + ": " + why + "\n");
             return 1;

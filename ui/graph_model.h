@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fft_sizes.h"
 #include "graph_data.h"
 #include "graph_view.h"
 #include "graph_worker.h"
@@ -52,8 +53,8 @@ public:
         QPoint at;
     };
 
-    static constexpr std::array<std::size_t, 8> kFftSizes{256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
-    static constexpr std::size_t kDefaultFftSize = 2048;
+    static constexpr auto kFftSizes = graph::kOfferedFftSizes;
+    static constexpr std::size_t kDefaultFftSize = graph::kDefaultFftSize;
 
     // jobs runs the passes; none: on worker threads, delivered through this object's event loop.
     explicit GraphModel(std::unique_ptr<GraphJobs> jobs = nullptr, QObject* parent = nullptr);

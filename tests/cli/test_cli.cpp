@@ -332,7 +332,7 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::filesystem::path& fil
     return {big(16), big(20)};
 }
 
-// --graphs draws both pictures of every file that could be read, under its own name (a name met twice
+// --graphs draws the three pictures of every file that could be read, under its own name (a name met twice
 // gets a number), and leaves the report and the messages as they are without it.
 TEST(Cli, GraphsBesideAnUnchangedReport) {
     pelarion::test::TempDir dir;
@@ -366,8 +366,9 @@ TEST(Cli, GraphsBesideAnUnchangedReport) {
             << written.back();
     }
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"take (2)-levels.png", "take (2)-spectrogram.png",
-                                                 "take-levels.png", "take-spectrogram.png"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"take (2)-levels.png", "take (2)-loudness.png",
+                                                 "take (2)-spectrogram.png", "take-levels.png",
+                                                 "take-loudness.png", "take-spectrogram.png"}));
 
     // A file without samples has nothing to draw: a line says so, and the run has not failed.
     pelarion::test::WavBuilder empty;
@@ -397,6 +398,55 @@ TEST(Cli, GraphsBesideAnUnchangedReport) {
     EXPECT_EQ(blocked.out, "");
     EXPECT_EQ(blocked.err.rfind("pelarion-cli: cannot make folder " + blocker + "/sub: ", 0), 0u)
         << blocked.err;
+}
+
+// The pictures' options change the picture they are about and leave the others as they are.
+TEST(Cli, GraphOptionsChangeTheirPictureOnly) {
+    pelarion::test::TempDir dir;
+    pelarion::test::WavBuilder tone;
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 16000; ++i) {
+        samples.push_back(static_cast<std::int16_t>(i % 40 < 20 ? 12000 : -12000));
+    }
+    tone.Samples16(samples);
+    const std::string file = dir.Write("take.wav", tone.Bytes());
+    const auto draw = [&](const std::string& name, const std::string& options) {
+        const std::filesystem::path out = dir.Path() / name;
+        const Result r = RunCli(
+            "--graph-size 320x200 " + options + " --graphs '" + out.string() + "' '" + file + "'", dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> pictures;
+        for (const char* kind : {"levels", "spectrogram", "loudness"}) {
+            std::ifstream in(out / (std::string("take-") + kind + ".png"), std::ios::binary);
+            pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return pictures;
+    };
+    const std::vector<std::string> plain = draw("plain", "");
+    if (plain[0].empty()) {
+        GTEST_SKIP() << "the report tool was built without the windows";
+    }
+    for (const std::string& picture : plain) {
+        EXPECT_FALSE(picture.empty());
+    }
+    const struct {
+        const char* name;
+        const char* options;
+        bool levels;
+        bool spectrogram;
+    } rows[] = {
+        {"dbfs", "--dbfs", true, false},
+        {"log_frequency", "--log-frequency", false, true},
+        {"fft_size", "--fft-size 512", false, true},
+        {"default_fft_size_named", "--fft-size=2048", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::string> drawn = draw(row.name, row.options);
+        EXPECT_EQ(drawn[0] != plain[0], row.levels);
+        EXPECT_EQ(drawn[1] != plain[1], row.spectrogram);
+        EXPECT_EQ(drawn[2], plain[2]);
+    }
 }
 
 } // namespace

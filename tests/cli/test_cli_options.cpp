@@ -209,6 +209,42 @@ TEST(CliOptions, Graphs) {
     }
 }
 
+TEST(CliOptions, HowThePicturesShowTheData) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool valid;
+        std::size_t fftSize;
+        bool logFrequency;
+        bool dbfs;
+    } rows[] = {
+        {"defaults", {"a.wav"}, true, 2048, false, false},
+        {"smallest_fft", {"--fft-size", "256", "a.wav"}, true, 256, false, false},
+        {"largest_fft_after_equals", {"--fft-size=32768", "a.wav"}, true, 32768, false, false},
+        {"axes", {"--log-frequency", "a.wav", "--dbfs"}, true, 2048, true, true},
+        // The window's sizes only, though the graph pass takes 16 to 65536.
+        {"fft_not_offered", {"--fft-size", "1000", "a.wav"}, false, 0, false, false},
+        {"fft_below_the_list", {"--fft-size", "16", "a.wav"}, false, 0, false, false},
+        {"fft_above_the_list", {"--fft-size", "65536", "a.wav"}, false, 0, false, false},
+        {"fft_not_a_number", {"--fft-size", "2k", "a.wav"}, false, 0, false, false},
+        {"fft_without_value", {"a.wav", "--fft-size"}, false, 0, false, false},
+        {"flag_with_value", {"--dbfs=yes", "a.wav"}, false, 0, false, false},
+        {"other_flag_with_value", {"--log-frequency=1", "a.wav"}, false, 0, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CliOptions options = ParseOptions(row.args);
+        EXPECT_EQ(options.What == Action::Run, row.valid) << options.Error;
+        if (row.valid) {
+            EXPECT_EQ(options.FftSize, row.fftSize);
+            EXPECT_EQ(options.LogFrequency, row.logFrequency);
+            EXPECT_EQ(options.Dbfs, row.dbfs);
+        }
+    }
+    EXPECT_EQ(ParseOptions({"--fft-size", "1000", "a.wav"}).Error,
+              "--fft-size needs 256, 512, 1024, 2048, 4096, 8192, 16384 or 32768");
+}
+
 TEST(CliOptions, DrawingThreadsKeepThePixelsDrawnAtOnceWithinTheBudget) {
     const struct {
         const char* name;

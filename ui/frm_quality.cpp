@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QSizePolicy>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -34,8 +36,9 @@ namespace pelarion::ui {
 
 namespace {
 
-// Opening size in twips (about 1100 x 550 pixels at 96 dpi), made smaller on a smaller screen.
-constexpr double kOpeningWidth = 16500;
+// Opening size in twips (about 1200 x 550 pixels at 96 dpi, the width of all columns), made smaller on a
+// smaller screen.
+constexpr double kOpeningWidth = 18000;
 constexpr double kOpeningHeight = 8250;
 
 } // namespace
@@ -100,12 +103,13 @@ void frmQuality::createControls() {
     tblQuality->setWordWrap(false);
     tblQuality->setTextElideMode(Qt::ElideMiddle);
     tblQuality->verticalHeader()->hide();
+    tblQuality->verticalHeader()->setDefaultSectionSize(tblQuality->fontMetrics().height() + 8);
     tblQuality->horizontalHeader()->setHighlightSections(false);
     tblQuality->horizontalHeader()->setStretchLastSection(true);
     // The run's order until a column is clicked.
     tblQuality->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     tblQuality->setSortingEnabled(true);
-    tblQuality->resizeColumnsToContents();
+    fitColumns();
     connect(tblQuality, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         const QString path = m_model->path(m_sorted->mapToSource(index).row());
         if (!path.isEmpty()) {
@@ -162,9 +166,26 @@ void frmQuality::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void frmQuality::fitColumns() {
+    // The widest of the title's lines and the cells: the header's own size hint keeps room for a sort
+    // arrow beside the title, which makes the table half as wide again as its figures.
+    const QFontMetrics titles(tblQuality->horizontalHeader()->font());
+    const int margin = 2 * tblQuality->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tblQuality) + 8;
+    for (int column = 0; column < QualityTableModel::ColumnCount; ++column) {
+        int width = 0;
+        const QString title = m_model->headerData(column, Qt::Horizontal).toString();
+        for (const QString& line : title.split(QLatin1Char('\n'))) {
+            width = std::max(width, titles.horizontalAdvance(line) + margin);
+        }
+        // The cells' widest, through the base, where the call is public.
+        const QAbstractItemView* view = tblQuality;
+        tblQuality->setColumnWidth(column, std::max(width, view->sizeHintForColumn(column)));
+    }
+}
+
 void frmQuality::setFiles(const QStringList& paths) {
     m_model->setFiles(paths);
-    tblQuality->resizeColumnsToContents();
+    fitColumns();
 }
 
 QStringList frmQuality::files() const {
@@ -188,7 +209,7 @@ void frmQuality::showProgress() {
     cmdCancel->setEnabled(m_model->running());
     if (!m_model->running()) {
         // The figures are all in: the columns fit them.
-        tblQuality->resizeColumnsToContents();
+        fitColumns();
     }
 }
 

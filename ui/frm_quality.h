@@ -53,6 +53,8 @@ private:
     void placeOverMainWindow(QWidget* mainWindow);
     void chooseProfile(int index);
     void showProgress();
+    // Each column as wide as its title's longest line or its widest cell.
+    void fitColumns();
     void copyToClipboard();
     void saveWithDialog();
 

@@ -149,7 +149,8 @@ void QualityTableModel::setFiles(const QStringList& paths) {
     m_rows.clear();
     std::vector<std::string> local;
     for (const QString& path : paths) {
-        m_rows.push_back(Row{path, RowState::Waiting, nullptr, std::nullopt});
+        m_rows.push_back(Row{path, RowState::Waiting, nullptr, std::nullopt, {}});
+        fillCells(m_rows.back());
         local.push_back(localPath(path));
     }
     m_finished = 0;
@@ -212,12 +213,14 @@ void QualityTableModel::arrived(std::uint64_t job, std::size_t index,
     if (final) {
         m_job.reset();
         // What was not measured when the run stopped says so.
-        for (std::size_t row = 0; row < m_rows.size(); ++row) {
-            if (m_rows[row].state == RowState::Waiting) {
-                m_rows[row].state = RowState::Cancelled;
-                const int at = static_cast<int>(row);
-                emit dataChanged(this->index(at, 0), this->index(at, ColumnCount - 1));
+        if (m_finished < rowCount()) {
+            for (Row& row : m_rows) {
+                if (row.state == RowState::Waiting) {
+                    row.state = RowState::Cancelled;
+                    fillCells(row);
+                }
             }
+            allChanged();
         }
         emit progressChanged();
         return;
@@ -229,6 +232,7 @@ void QualityTableModel::arrived(std::uint64_t job, std::size_t index,
     row.state = RowState::Done;
     row.figures = std::move(figures);
     judge(row);
+    fillCells(row);
     ++m_finished;
     const int at = static_cast<int>(index);
     emit dataChanged(this->index(at, 0), this->index(at, ColumnCount - 1));
@@ -241,7 +245,12 @@ void QualityTableModel::setProfile(std::optional<QualityProfile> profile) {
     m_profile = std::move(profile);
     for (Row& row : m_rows) {
         judge(row);
+        fillCells(row);
     }
+    allChanged();
+}
+
+void QualityTableModel::allChanged() {
     if (!m_rows.empty()) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
     }
@@ -262,9 +271,10 @@ void QualityTableModel::judge(Row& row) const {
 
 void QualityTableModel::setDecimalSeparator(const QString& separator) {
     m_decimalSeparator = separator;
-    if (!m_rows.empty()) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    for (Row& row : m_rows) {
+        fillCells(row);
     }
+    allChanged();
 }
 
 // ---- Cells -------------------------------------------------------------------------------------------
@@ -281,6 +291,13 @@ QString QualityTableModel::number(double value, int decimals) const {
         value = 0.0;
     }
     return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), m_decimalSeparator);
+}
+
+void QualityTableModel::fillCells(Row& row) const {
+    row.cells.clear();
+    for (int column = 0; column < ColumnCount; ++column) {
+        row.cells.push_back(cellOf(row, column));
+    }
 }
 
 QualityTableModel::Cell QualityTableModel::cellOf(const Row& row, int column) const {
@@ -411,7 +428,8 @@ QVariant QualityTableModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case SortRole: {
-        const Cell cell = cellOf(m_rows[static_cast<std::size_t>(index.row())], column);
+        const Cell& cell =
+            m_rows[static_cast<std::size_t>(index.row())].cells[static_cast<std::size_t>(column)];
         if (role == Qt::DisplayRole) {
             return cell.text;
         }
@@ -466,7 +484,8 @@ QString QualityTableModel::tsvText(const QList<int>& rows) const {
         }
         QStringList fields;
         for (int column = 0; column < ColumnCount; ++column) {
-            const QString shown = cellOf(m_rows[static_cast<std::size_t>(row)], column).text;
+            const QString& shown =
+                m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)].text;
             fields.append(shown == kNone ? QString() : tsvField(shown));
         }
         text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');

@@ -98,23 +98,28 @@ signals:
 
 private:
     enum class RowState { Waiting, Done, Cancelled };
+    // A cell's contents, from the row's figures and verdict.
+    struct Cell {
+        QString text;     // empty: nothing to show yet
+        QVariant sortKey; // a double or the name, invalid where there is no number
+        QString toolTip;
+        bool failed = false;
+    };
     struct Row {
         QString path;
         RowState state = RowState::Waiting;
         std::shared_ptr<const FileFigures> figures;
         std::optional<QualityVerdict> verdict;
-    };
-    // A cell's contents, computed from the row's figures and verdict.
-    struct Cell {
-        QString text;     // empty: nothing to show yet
-        QVariant sortKey; // a double, or invalid where there is no number
-        QString toolTip;
-        bool failed = false;
+        // Kept, for the view asks for every cell's roles at each paint and the sorting for one role of
+        // many cells at each file that comes in.
+        std::vector<Cell> cells;
     };
 
     void arrived(std::uint64_t job, std::size_t index, std::shared_ptr<const FileFigures> figures,
                  bool final);
     void judge(Row& row) const;
+    void fillCells(Row& row) const;
+    void allChanged();
     void stopJob();
     Cell cellOf(const Row& row, int column) const;
     QString number(double value, int decimals) const;

@@ -82,6 +82,7 @@ private slots:
     void saveAsksForTheFile();
     void saveFailureSaysWhy();
     void cancelAndCloseStopTheRun();
+    void cancelStopsTheWorkers();
     void doubleClickOpensTheGraphsOfThatFile();
 
 private:
@@ -306,6 +307,34 @@ void tst_frm_quality::cancelAndCloseStopTheRun() {
     QVERIFY(log.back()->cancelled);
     QTRY_VERIFY(quality.isNull());
     QVERIFY(log.back()->released);
+}
+
+void tst_frm_quality::cancelStopsTheWorkers() {
+    // More files than the machine has cores, so that some wait for a thread when Cancel comes.
+    QStringList run;
+    for (int file = 0; file < 12; ++file) {
+        run.append(Write(qPrintable(QStringLiteral("take%1.wav").arg(file)), SineWav(2, 44100, 2)));
+    }
+    m_window->analyzeFiles(run);
+    // Cancel at once, before the window is on the screen and any delivery has come in.
+    m_window->findChild<QAction*>(QStringLiteral("mnuQuality"))->trigger();
+    auto* quality = m_window->findChild<frmQuality*>();
+    QVERIFY(quality != nullptr);
+    Child<QPushButton>(quality, "cmdCancel")->click();
+    // However far the threads got, the run ends, and every file is either measured or says it was not.
+    QTRY_VERIFY_WITH_TIMEOUT(!quality->model().running(), kWaitMs);
+    const QualityTableModel& model = quality->model();
+    int cancelled = 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString verdict = model.index(row, QualityTableModel::Verdict).data().toString();
+        const QString lufs = model.index(row, QualityTableModel::Lufs).data().toString();
+        QVERIFY(!lufs.isEmpty());
+        cancelled += verdict == QStringLiteral("cancelled") ? 1 : 0;
+    }
+    QCOMPARE(cancelled, model.rowCount() - model.finishedCount());
+    QCOMPARE(Child<QLabel>(quality, "lblStatus")->text().startsWith(QStringLiteral("Cancelled: ")),
+             cancelled > 0);
+    QVERIFY(!Child<QPushButton>(quality, "cmdCancel")->isEnabled());
 }
 
 void tst_frm_quality::doubleClickOpensTheGraphsOfThatFile() {

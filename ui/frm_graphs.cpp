@@ -269,6 +269,13 @@ QStringList frmGraphs::files() const {
     return m_model->files();
 }
 
+void frmGraphs::selectFile(const QString& path) {
+    const int row = static_cast<int>(m_model->files().indexOf(path));
+    if (row >= 0) {
+        lstFiles->setCurrentRow(row);
+    }
+}
+
 void frmGraphs::showFiles() {
     const QSignalBlocker quiet(lstFiles);
     lstFiles->clear();

@@ -42,6 +42,8 @@ public:
     // that is listed again, else it goes to the first file; its graphs are computed afresh.
     void setFiles(const QStringList& paths);
     QStringList files() const;
+    // Selects the listed file with this path, if it is listed.
+    void selectFile(const QString& path);
 
     // Writes the selected file's pictures, as the window shows them (range and axes) but at a fixed size,
     // into one PNG file at path: the level picture on top of the spectrogram. On failure a message box

@@ -3,6 +3,7 @@
 #include "diagnostic_surface.h"
 #include "frm_about.h"
 #include "frm_graphs.h"
+#include "frm_quality.h"
 #include "frm_sel.h"
 #include "help_file.h"
 #include "report/analysis_run.h"
@@ -189,6 +190,11 @@ void frmMain::createActions() {
     mnuGraphs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(mnuGraphs, &QAction::triggered, this, &frmMain::mnuGraphs_Click);
 
+    mnuQuality = new QAction(tr("&Quality..."), this);
+    mnuQuality->setObjectName(QStringLiteral("mnuQuality"));
+    mnuQuality->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(mnuQuality, &QAction::triggered, this, &frmMain::mnuQuality_Click);
+
     mnuHelpCont = new QAction(tr("&Content"), this);
     mnuHelpCont->setObjectName(QStringLiteral("mnuHelpCont"));
     mnuHelpCont->setShortcut(QKeySequence(Qt::Key_F1));
@@ -212,6 +218,7 @@ void frmMain::createMenus() {
     mnuView = menuBar()->addMenu(tr("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
     mnuView->addAction(mnuGraphs);
+    mnuView->addAction(mnuQuality);
 
     mnuHelp = menuBar()->addMenu(tr("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -290,7 +297,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         // selection, its Ctrl+X cuts): the box declines them, so the shortcut goes to the menu.
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* action :
-             {mnuFileOpen, mnuClip, mnuSave, mnuExit, mnuGraphs, mnuHelpCont, mnuAbout}) {
+             {mnuFileOpen, mnuClip, mnuSave, mnuExit, mnuGraphs, mnuQuality, mnuHelpCont, mnuAbout}) {
             if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
                 event->ignore();
                 return true;
@@ -478,6 +485,22 @@ void frmMain::mnuGraphs_Click() {
     m_graphs->activateWindow();
 }
 
+void frmMain::showGraphsOf(const QString& path) {
+    mnuGraphs_Click();
+    m_graphs->selectFile(path);
+}
+
+void frmMain::mnuQuality_Click() {
+    if (m_quality.isNull() || !m_quality->isVisible()) {
+        m_quality = new frmQuality(this);
+        connect(m_quality, &frmQuality::graphsRequested, this, &frmMain::showGraphsOf);
+        m_quality->setFiles(m_lastRunFiles);
+    }
+    m_quality->show();
+    m_quality->raise();
+    m_quality->activateWindow();
+}
+
 void frmMain::mnuHelpCont_Click() {
     // The help text lies beside the executable or in the install tree's share/pelarion, whatever folder
     // the file dialog made current. The warning comes also when the opener runs but fails (no viewer
@@ -555,7 +578,7 @@ void frmMain::SetBusy(bool flag) {
         return;
     }
     statusBar()->hide();
-    // The run has ended (this is its last call): its files are the ones the graphs window lists.
+    // The run has ended (this is its last call): its files are the ones the graphs and Quality windows list.
     m_lastRunFiles.clear();
     const std::size_t runFiles = std::min(m_state.SelectedFiles.size(),
                                           static_cast<std::size_t>(std::max(m_state.LastFileIndex + 1, 0)));
@@ -564,6 +587,9 @@ void frmMain::SetBusy(bool flag) {
     }
     if (!m_graphs.isNull() && m_graphs->isVisible()) {
         m_graphs->setFiles(m_lastRunFiles);
+    }
+    if (!m_quality.isNull() && m_quality->isVisible()) {
+        m_quality->setFiles(m_lastRunFiles);
     }
     if (m_paintPending) {
         // What the run left unpainted is painted by the event loop, now that it runs again.

@@ -26,6 +26,7 @@ namespace pelarion::ui {
 class DiagnosticSurface;
 class frmAbout;
 class frmGraphs;
+class frmQuality;
 class frmSel;
 
 // The main window: the menu, the result box txtOut on the window's own surface, and the ResultView
@@ -52,6 +53,8 @@ public:
     // Writes the text of the result box as the clipboard gets it (UTF-8, CR LF) to path, through a
     // temporary file that replaces path only when complete. On failure a message box gives the reason.
     bool saveResultAs(const QString& path);
+    // Opens the graphs window (or brings it to the front) with the given file of the last run selected.
+    void showGraphsOf(const QString& path);
 
     // Menu handlers.
     void mnuFileOpen_Click();
@@ -59,6 +62,7 @@ public:
     void mnuSave_Click();
     void mnuExit_Click();
     void mnuGraphs_Click();
+    void mnuQuality_Click();
     void mnuHelpCont_Click();
     void mnuAbout_Click();
 
@@ -108,6 +112,7 @@ private:
     QAction* mnuExit = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuGraphs = nullptr;
+    QAction* mnuQuality = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpCont = nullptr;
     QAction* mnuDummy4 = nullptr;
@@ -132,8 +137,9 @@ private:
     QPointer<frmSel> m_sel;
     QPointer<frmAbout> m_about;
     QPointer<frmGraphs> m_graphs;
-    // The files of the last run that ended, for the graphs window: kept apart from SelectedFiles and
-    // LastFileIndex, which the file dialog changes before a run starts (and Cancel there, without one).
+    QPointer<frmQuality> m_quality;
+    // The files of the last run that ended, for the graphs and Quality windows: kept apart from SelectedFiles
+    // and LastFileIndex, which the file dialog changes before a run starts (and Cancel there, without one).
     QStringList m_lastRunFiles;
 
     // The opening size counts the frame, which the window system reports only after the window is

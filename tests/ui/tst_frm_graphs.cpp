@@ -177,7 +177,7 @@ void tst_frm_graphs::ctrlGOpensOneModelessWindow() {
     const QList<QAction*> titles = m_window->menuBar()->actions();
     QCOMPARE(titles.size(), 3);
     QCOMPARE(titles.at(1)->text(), QStringLiteral("&View"));
-    QCOMPARE(titles.at(1)->menu<QMenu*>()->actions().size(), 1);
+    QCOMPARE(titles.at(1)->menu<QMenu*>()->actions().size(), 2);
     QCOMPARE(titles.at(1)->menu<QMenu*>()->actions().first()->text(), QStringLiteral("&Graphs..."));
 
     const QPointer<frmGraphs> graphs = Open();

@@ -292,7 +292,7 @@ void tst_frm_main::menuBarHoldsFileViewAndHelp() {
     QCOMPARE(titles.at(2)->text(), QStringLiteral("&Help"));
     QCOMPARE(titles.at(2)->menu<QMenu*>()->objectName(), QStringLiteral("mnuHelp"));
     QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuFile"))->actions().size(), 5);
-    QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuView"))->actions().size(), 1);
+    QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuView"))->actions().size(), 2);
     QCOMPARE(m_window->findChild<QMenu*>(QStringLiteral("mnuHelp"))->actions().size(), 3);
 }
 
@@ -316,6 +316,8 @@ void tst_frm_main::menu_data() {
                           << "mnuFile" << 4 << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_X);
     QTest::newRow("Graphs") << "mnuGraphs"
                             << "mnuView" << 0 << "&Graphs..." << QKeySequence(Qt::CTRL | Qt::Key_G);
+    QTest::newRow("Quality") << "mnuQuality"
+                             << "mnuView" << 1 << "&Quality..." << QKeySequence(Qt::CTRL | Qt::Key_L);
     QTest::newRow("Content") << "mnuHelpCont"
                              << "mnuHelp" << 0 << "&Content" << QKeySequence(Qt::Key_F1);
     QTest::newRow("separator 4") << "mnuDummy4"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -42,44 +43,274 @@ void SampleHabits::Add(const std::uint8_t* block, std::size_t frames) {
     frames_ += static_cast<std::int64_t>(frames);
 }
 
+namespace {
+
+// What one pass over a block finds in a channel.
+struct ChannelScan {
+    std::int64_t Clipped = 0;
+    // Integers: the bits set in any sample. Floats: the same of every sample times 2^31 below 1.0 in
+    // magnitude, whether one of those is not an integer, and how many are not below 1.0 (or not finite).
+    std::uint64_t Bits = 0;
+    bool Fraction = false;
+    std::int64_t Outside = 0;
+    bool Differs = false;
+};
+
+// The float32 sample at p, as stored.
+inline float ReadFloat(const std::uint8_t* p) {
+    std::uint32_t bits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, p, sizeof bits);
+    } else {
+        bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+               std::uint32_t{p[3]} << 24;
+    }
+    return std::bit_cast<float>(bits);
+}
+
+// An integer sample as Read gives it; 16-bit and 32-bit ones as one load the compiler can vectorise.
+template <typename Traits> inline typename Traits::Value Load(const std::uint8_t* p) {
+    using Stored = typename Traits::Stored;
+    if constexpr (std::endian::native == std::endian::little &&
+                  (Traits::kBytes == 2 || Traits::kBytes == 4)) {
+        Stored value;
+        std::memcpy(&value, p, sizeof value);
+        return static_cast<typename Traits::Value>(value);
+    } else {
+        return Traits::Read(p);
+    }
+}
+
+// One pass over C interleaved channels (stride bytes a frame; kStride, where not 0, the same known at
+// compile time): clipped samples, bits, whether each channel leaves its first value, and for two channels
+// the correlation's sums. Written without branches in the loops so that the compiler vectorises them.
+template <typename Traits, std::size_t C, std::size_t kStride>
+void ScanChannels(const std::uint8_t* first, std::size_t runtimeStride, std::size_t frames,
+                  const ClipRule& rule, const long double* reference, ChannelScan* out,
+                  SampleHabitsSums* sums) {
+    constexpr std::size_t kBytes = Traits::kBytes;
+    const std::size_t stride = kStride != 0 ? kStride : runtimeStride;
+    for (std::size_t from = 0; from < frames; from += kChunkFrames) {
+        const std::size_t to = std::min(frames, from + kChunkFrames);
+        if constexpr (Traits::kCoding == SampleCoding::Float32) {
+            // Floats as stored: |x| * 2^31 is an integer below 2^31 exactly where x is k / 2^31 below 1.0;
+            // below 2^23, adding and taking away 2^23 rounds it to an integer, so it changes where it is not.
+            int outside[C] = {};
+            int clipped[C] = {};
+            std::uint32_t bits[C] = {};
+            unsigned fraction[C] = {};
+            unsigned differs[C] = {};
+            float ref[C];
+            for (std::size_t c = 0; c < C; ++c) {
+                ref[c] = static_cast<float>(reference[c]);
+            }
+            // The correlation's sums in four lanes of frames, added in a fixed order: the same result
+            // whatever the compiler makes of the loop.
+            double lanes[5][4] = {};
+            int pairs[4] = {};
+            const auto frame = [&](std::size_t i, std::size_t lane) __attribute__((always_inline)) {
+                float kept[C];
+                bool finite = true;
+#pragma GCC unroll 2
+                for (std::size_t c = 0; c < C; ++c) {
+                    const float x = ReadFloat(first + i * stride + c * kBytes);
+                    const float a = std::fabs(x);
+                    const bool inside = a < 1.0F;
+                    const float scaled = (inside ? a : 0.0F) * 0x1p31F;
+                    clipped[c] += a >= 1.0F ? 1 : 0;
+                    outside[c] += inside ? 0 : 1;
+                    bits[c] |= static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled));
+                    fraction[c] |= scaled < 0x1p23F && (scaled + 0x1p23F) - 0x1p23F != scaled ? 1U : 0U;
+                    differs[c] |= x != ref[c] ? 1U : 0U;
+                    finite &= a <= std::numeric_limits<float>::max();
+                    kept[c] = x;
+                }
+                if constexpr (C == 2) {
+                    const double l = finite ? kept[0] : 0.0;
+                    const double r = finite ? kept[1] : 0.0;
+                    lanes[0][lane] += l;
+                    lanes[1][lane] += r;
+                    lanes[2][lane] += l * l;
+                    lanes[3][lane] += r * r;
+                    lanes[4][lane] += l * r;
+                    pairs[lane] += finite ? 1 : 0;
+                }
+            };
+            std::size_t i = from;
+            for (; i + 4 <= to; i += 4) {
+#pragma GCC unroll 4
+                for (std::size_t lane = 0; lane < 4; ++lane) {
+                    frame(i + lane, lane);
+                }
+            }
+            for (; i < to; ++i) {
+                frame(i, 0);
+            }
+            for (std::size_t c = 0; c < C; ++c) {
+                out[c].Clipped += clipped[c];
+                out[c].Outside += outside[c];
+                out[c].Bits |= bits[c];
+                out[c].Fraction = out[c].Fraction || fraction[c] != 0;
+                out[c].Differs = out[c].Differs || differs[c] != 0;
+            }
+            if constexpr (C == 2) {
+                long double* totals[5] = {&sums->Lf, &sums->Rf, &sums->LLf, &sums->RRf, &sums->LRf};
+                for (std::size_t k = 0; k < 5; ++k) {
+                    *totals[k] += (lanes[k][0] + lanes[k][1]) + (lanes[k][2] + lanes[k][3]);
+                }
+                sums->Pairs += pairs[0] + pairs[1] + pairs[2] + pairs[3];
+            }
+        } else if constexpr (Traits::kFloat) {
+            for (std::size_t i = from; i < to; ++i) {
+                double kept[C];
+                bool finite = true;
+#pragma GCC unroll 2
+                for (std::size_t c = 0; c < C; ++c) {
+                    const double x = Traits::Read(first + i * stride + c * kBytes);
+                    out[c].Clipped += rule.Clipped(x) ? 1 : 0;
+                    out[c].Outside += std::fabs(x) < 1.0 ? 0 : 1;
+                    const double scaled = std::fabs(x) < 1.0 ? std::fabs(x) * kFloatScale : 0.0;
+                    out[c].Fraction = out[c].Fraction || std::trunc(scaled) != scaled;
+                    out[c].Bits |= static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled));
+                    out[c].Differs = out[c].Differs || x != static_cast<double>(reference[c]);
+                    finite = finite && std::isfinite(x);
+                    kept[c] = x;
+                }
+                if constexpr (C == 2) {
+                    if (finite) {
+                        sums->Lf += kept[0];
+                        sums->Rf += kept[1];
+                        sums->LLf += static_cast<long double>(kept[0]) * kept[0];
+                        sums->RRf += static_cast<long double>(kept[1]) * kept[1];
+                        sums->LRf += static_cast<long double>(kept[0]) * kept[1];
+                        ++sums->Pairs;
+                    }
+                }
+            }
+        } else {
+            using Value = typename Traits::Value;
+            using Bits = std::make_unsigned_t<Value>;
+            // In the values' own width, so that the loop's lanes are all alike; whether a channel leaves its
+            // first value is the OR of the differences.
+            Value clipped[C] = {};
+            Bits bits[C] = {};
+            Bits differs[C] = {};
+            Value ref[C];
+            for (std::size_t c = 0; c < C; ++c) {
+                ref[c] = static_cast<Value>(reference[c]);
+            }
+            const auto low = static_cast<Value>(rule.Low);
+            const auto high = static_cast<Value>(rule.High);
+            // 64-bit sums where a chunk of products fits (samples of up to 24 bits), exact 128-bit ones for
+            // 32 bits, long double beyond.
+            using Sum =
+                std::conditional_t<(Traits::kBytes <= 3), std::int64_t,
+                                   std::conditional_t<Traits::kNarrow, SampleHabitsSums::Int, long double>>;
+            Sum l1 = 0, r1 = 0, ll = 0, rr = 0, lr = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                Value v[C];
+#pragma GCC unroll 2
+                for (std::size_t c = 0; c < C; ++c) {
+                    v[c] = Load<Traits>(first + i * stride + c * kBytes);
+                    clipped[c] += v[c] <= low ? 1 : 0;
+                    clipped[c] += v[c] >= high ? 1 : 0;
+                    bits[c] |= static_cast<Bits>(v[c]);
+                    differs[c] |= static_cast<Bits>(v[c] ^ ref[c]);
+                }
+                if constexpr (C == 2) {
+                    const Sum l = v[0];
+                    const Sum r = v[1];
+                    l1 += l;
+                    r1 += r;
+                    ll += l * l;
+                    rr += r * r;
+                    lr += l * r;
+                }
+            }
+            for (std::size_t c = 0; c < C; ++c) {
+                out[c].Clipped += clipped[c];
+                out[c].Bits |= static_cast<std::uint64_t>(bits[c]);
+                out[c].Differs = out[c].Differs || differs[c] != 0;
+            }
+            if constexpr (C == 2) {
+                if constexpr (Traits::kNarrow) {
+                    sums->L += l1;
+                    sums->R += r1;
+                    sums->LL += ll;
+                    sums->RR += rr;
+                    sums->LR += lr;
+                } else {
+                    // Wider integers: in long double (their products pass 128 bits).
+                    sums->Lf += static_cast<long double>(l1);
+                    sums->Rf += static_cast<long double>(r1);
+                    sums->LLf += static_cast<long double>(ll);
+                    sums->RRf += static_cast<long double>(rr);
+                    sums->LRf += static_cast<long double>(lr);
+                }
+                sums->Pairs += static_cast<std::int64_t>(to - from);
+            }
+        }
+    }
+}
+
+} // namespace
+
 template <typename Traits> void SampleHabits::AddBlock(const std::uint8_t* block, std::size_t frames) {
-    using Value = typename Traits::Value;
     constexpr std::size_t kBytes = Traits::kBytes;
     const std::size_t stride = channels_ * kBytes;
     const ClipRule rule = ClipRuleOf(coding_, validBits_);
     const double silenceLevel = Traits::kFullScale * std::pow(10.0, silenceDbfs_ / 20.0);
     const auto blockFrames = static_cast<std::int64_t>(frames);
 
+    // The first value of each channel, which a constant channel never leaves.
+    if (frames_ == 0 && channels_ == 2) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            sums_.First[c] = static_cast<long double>(Traits::Read(block + c * kBytes));
+        }
+    }
+    std::vector<ChannelScan> scans(channels_);
+    if (channels_ == 1) {
+        ScanChannels<Traits, 1, kBytes>(block, stride, frames, rule, sums_.First, scans.data(), &sums_);
+    } else if (channels_ == 2) {
+        ScanChannels<Traits, 2, 2 * kBytes>(block, stride, frames, rule, sums_.First, scans.data(), &sums_);
+    } else {
+        for (std::size_t c = 0; c < channels_; ++c) {
+            ScanChannels<Traits, 1, 0>(block + c * kBytes, stride, frames, rule, sums_.First, &scans[c],
+                                       nullptr);
+        }
+    }
+
     for (std::size_t c = 0; c < channels_; ++c) {
         const std::uint8_t* first = block + c * kBytes;
         const auto at = [&](std::size_t i) { return Traits::Read(first + i * stride); };
+        ChannelScan& scan = scans[c];
 
-        // Clipped samples and bits in use, in one loop without branches.
-        std::int64_t clipped = 0;
-        std::uint64_t bits = 0;
-        bool fraction = false;
-        for (std::size_t i = 0; i < frames; ++i) {
-            const Value v = at(i);
-            clipped += rule.Clipped(v) ? 1 : 0;
-            if constexpr (Traits::kFloat) {
-                const double scaled = v * kFloatScale;
-                const bool usable = std::isfinite(scaled) && std::fabs(scaled) < kFloatScaledLimit;
-                const double whole = usable ? std::trunc(scaled) : 0.0;
-                fraction = fraction || (usable && whole != scaled);
-                bits |= static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
-            } else {
-                bits |= static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+        if constexpr (Traits::kFloat) {
+            // Samples of 1.0 or more (or not finite), left out above: their bits the slow way.
+            if (scan.Outside > 0) {
+                for (std::size_t i = 0; i < frames; ++i) {
+                    const double scaled = at(i) * kFloatScale;
+                    if (std::isfinite(scaled) && std::fabs(scaled) >= kFloatScale) {
+                        const bool usable = std::fabs(scaled) < kFloatScaledLimit;
+                        const double whole = usable ? std::trunc(scaled) : 0.0;
+                        scan.Fraction = scan.Fraction || (usable && whole != scaled);
+                        scan.Bits |= static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
+                    }
+                }
             }
         }
-        bitsUsed_[c] |= bits;
-        if (fraction) {
+        bitsUsed_[c] |= scan.Bits;
+        if (scan.Fraction) {
             fraction_[c] = true;
+        }
+        if (channels_ == 2 && scan.Differs) {
+            sums_.Constant[c] = false;
         }
 
         // Runs, walked only where the block has clipped samples.
         ClipPart part;
-        if (clipped > 0) {
-            part.Samples = clipped;
+        if (scan.Clipped > 0) {
+            part.Samples = scan.Clipped;
             std::int64_t run = 0;
             std::int64_t start = 0;
             bool atHead = true;
@@ -125,76 +356,6 @@ template <typename Traits> void SampleHabits::AddBlock(const std::uint8_t* block
             }
         }
         JoinSilence(silence_[c], frames_, quiet, blockFrames);
-
-        // Whether the channel holds one value only (for the correlation).
-        if (channels_ == 2) {
-            CorrelationSums& sums = sums_;
-            if (frames_ == 0) {
-                sums.First[c] = static_cast<long double>(at(0));
-            }
-            const Value reference = static_cast<Value>(sums.First[c]);
-            bool differs = false;
-            for (std::size_t i = 0; i < frames; ++i) {
-                differs = differs || at(i) != reference;
-            }
-            if (differs) {
-                sums.Constant[c] = false;
-            }
-        }
-    }
-
-    if (channels_ != 2) {
-        return;
-    }
-    // The correlation's sums over the pairs of samples.
-    const auto left = [&](std::size_t i) { return Traits::Read(block + i * stride); };
-    const auto right = [&](std::size_t i) { return Traits::Read(block + i * stride + kBytes); };
-    CorrelationSums& sums = sums_;
-    if constexpr (Traits::kFloat || !Traits::kNarrow) {
-        for (std::size_t i = 0; i < frames; ++i) {
-            const auto l = static_cast<double>(left(i));
-            const auto r = static_cast<double>(right(i));
-            if (!std::isfinite(l) || !std::isfinite(r)) {
-                continue;
-            }
-            sums.Lf += l;
-            sums.Rf += r;
-            sums.LLf += static_cast<long double>(l) * l;
-            sums.RRf += static_cast<long double>(r) * r;
-            sums.LRf += static_cast<long double>(l) * r;
-            ++sums.Pairs;
-        }
-    } else if constexpr (Traits::kBytes <= 3) {
-        for (std::size_t from = 0; from < frames; from += kChunkFrames) {
-            const std::size_t to = std::min(frames, from + kChunkFrames);
-            std::int64_t l1 = 0, r1 = 0, ll = 0, rr = 0, lr = 0;
-            for (std::size_t i = from; i < to; ++i) {
-                const std::int64_t l = left(i);
-                const std::int64_t r = right(i);
-                l1 += l;
-                r1 += r;
-                ll += l * l;
-                rr += r * r;
-                lr += l * r;
-            }
-            sums.L += l1;
-            sums.R += r1;
-            sums.LL += ll;
-            sums.RR += rr;
-            sums.LR += lr;
-        }
-        sums.Pairs += blockFrames;
-    } else {
-        for (std::size_t i = 0; i < frames; ++i) {
-            const CorrelationSums::Int l = left(i);
-            const CorrelationSums::Int r = right(i);
-            sums.L += l;
-            sums.R += r;
-            sums.LL += l * l;
-            sums.RR += r * r;
-            sums.LR += l * r;
-        }
-        sums.Pairs += blockFrames;
     }
 }
 

@@ -9,6 +9,17 @@
 
 namespace pelarion {
 
+// The sums of the correlation of two channels (SampleHabits): exact integers for codings of up to 32 bits,
+// long double for wider integers and floats; a channel that never leaves its first value is constant.
+struct SampleHabitsSums {
+    __extension__ using Int = __int128;
+    Int L = 0, R = 0, LL = 0, RR = 0, LR = 0;
+    long double Lf = 0, Rf = 0, LLf = 0, RRf = 0, LRf = 0;
+    std::int64_t Pairs = 0;
+    bool Constant[2] = {true, true};
+    long double First[2] = {0, 0};
+};
+
 // The figures of a channel that come from the samples as stored, exactly: clipping and its runs, the bits
 // in use, whether floats are integers, leading and trailing silence; and for two channels the sums of
 // the correlation. Fed raw blocks (the kernels' little-endian coding) in frame order; two of them over
@@ -42,16 +53,7 @@ public:
         std::int64_t Lead = 0;
         std::int64_t Trail = 0;
     };
-    // The sums of the correlation of two channels: exact integers for codings of up to 32 bits, long
-    // double for wider integers and floats; the extremes tell a constant channel exactly.
-    struct CorrelationSums {
-        __extension__ using Int = __int128;
-        Int L = 0, R = 0, LL = 0, RR = 0, LR = 0;
-        long double Lf = 0, Rf = 0, LLf = 0, RRf = 0, LRf = 0;
-        std::int64_t Pairs = 0;
-        bool Constant[2] = {true, true};
-        long double First[2] = {0, 0};
-    };
+    using CorrelationSums = SampleHabitsSums;
 
     template <typename Traits> void AddBlock(const std::uint8_t* block, std::size_t frames);
     static void JoinClips(ClipPart& earlier, std::int64_t earlierFrames, const ClipPart& later,

@@ -156,6 +156,33 @@ TEST(SampleHabits, ClippedAtTheValidBitsExtremes) {
     EXPECT_TRUE(std::isnan(none.Channels[0].FirstClippedRunSeconds));
 }
 
+// More than two channels take their own path: each channel's figures from its own samples.
+TEST(SampleHabits, ThreeChannelsKeepTheirOwnFigures) {
+    for (const SampleCoding coding :
+         {SampleCoding::Signed16, SampleCoding::Signed24, SampleCoding::Float32}) {
+        SCOPED_TRACE(static_cast<int>(coding));
+        const double top = coding == SampleCoding::Float32    ? 1.0
+                           : coding == SampleCoding::Signed16 ? 32767
+                                                              : 8388607;
+        const double some = coding == SampleCoding::Float32 ? 0.25 : std::round(top / 4); // -12 dBFS
+        std::vector<double> values;
+        for (int i = 0; i < 10; ++i) {
+            values.push_back(i < 4 ? 0.0 : some);  // silent for 4 frames
+            values.push_back(some);                // never silent, never clipped
+            values.push_back(i >= 6 ? top : some); // a run of 4 at the end
+        }
+        const FileQuality q = Measure(coding, 3, values, 10.0);
+        ASSERT_EQ(q.Channels.size(), 3U);
+        EXPECT_DOUBLE_EQ(q.Channels[0].LeadingSilenceSeconds, 0.4);
+        EXPECT_EQ(q.Channels[1].LeadingSilenceSeconds, 0.0);
+        EXPECT_EQ(q.Channels[0].ClippedSamples + q.Channels[1].ClippedSamples, 0);
+        EXPECT_EQ(q.Channels[2].ClippedSamples, 4);
+        EXPECT_EQ(q.Channels[2].ClippedRuns, 1);
+        EXPECT_DOUBLE_EQ(q.Channels[2].FirstClippedRunSeconds, 0.6);
+        EXPECT_TRUE(std::isnan(q.Correlation));
+    }
+}
+
 TEST(SampleHabits, TimeOfTheFirstRun) {
     std::vector<double> values(2000, 0.0);
     values[1500] = values[1501] = values[1502] = -32768;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -36,6 +38,9 @@ std::optional<OutputFormat> ParseFormat(std::string_view text) {
     if (text == "jsonl") {
         return OutputFormat::Jsonl;
     }
+    if (text == "qc") {
+        return OutputFormat::Qc;
+    }
     return std::nullopt;
 }
 
@@ -69,6 +74,20 @@ std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
     return std::pair{width, height};
 }
 
+// A number in decimal ('.' whatever the locale) within [low, high].
+std::optional<double> ParseNumber(std::optional<std::string_view> text, double low, double high) {
+    double value = 0.0;
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    const char* first = text->data() + (text->front() == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, text->data() + text->size(), value);
+    if (error != std::errc{} || end != text->data() + text->size() || !(value >= low && value <= high)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace
 
 CliOptions ParseOptions(const std::vector<std::string>& args) {
@@ -86,6 +105,9 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
         return jobs.has_value();
     };
     const std::string jobsNeeded = "-j needs a number of files from 1 to " + std::to_string(kMostJobs);
+    // The limits given on their own, laid over the profile's once every option is read.
+    std::string profileName;
+    std::optional<double> target, tolerance, ceiling, allowedRuns;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -145,9 +167,48 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
             const auto text = takeValue();
             const auto format = text ? ParseFormat(*text) : std::nullopt;
             if (!format) {
-                return fail("--format needs report, tsv or jsonl");
+                return fail("--format needs report, tsv, jsonl or qc");
             }
             options.Format = *format;
+            options.Quality = options.Quality || *format == OutputFormat::Qc;
+        } else if (name == "--qc") {
+            options.Quality = true;
+        } else if (name == "--profile") {
+            const auto text = takeValue();
+            if (!text || !ProfileNamed(*text)) {
+                return fail("--profile needs ebu-r128, atsc-a85, streaming or podcast");
+            }
+            profileName = *text;
+        } else if (name == "--target" || name == "--tolerance" || name == "--max-true-peak" ||
+                   name == "--max-clipped-runs" || name == "--silence") {
+            // Each with its range and its words; the runs a whole number.
+            struct Limit {
+                std::string_view Name;
+                std::optional<double>* Value;
+                double Low;
+                double High;
+                const char* Needs;
+            };
+            std::optional<double> silence;
+            const Limit limits[] = {
+                {"--target", &target, -70.0, 0.0, "--target needs a loudness in LUFS from -70 to 0"},
+                {"--tolerance", &tolerance, 0.0, 70.0, "--tolerance needs LU from 0 to 70"},
+                {"--max-true-peak", &ceiling, -70.0, 20.0, "--max-true-peak needs dBTP from -70 to 20"},
+                {"--max-clipped-runs", &allowedRuns, 0.0, 1e15,
+                 "--max-clipped-runs needs a whole number from 0"},
+                {"--silence", &silence, -200.0, 0.0, "--silence needs a level in dBFS from -200 to 0"},
+            };
+            const Limit& limit = *std::find_if(std::begin(limits), std::end(limits),
+                                               [&](const Limit& l) { return l.Name == name; });
+            *limit.Value = ParseNumber(takeValue(), limit.Low, limit.High);
+            if (!*limit.Value ||
+                (limit.Value == &allowedRuns && std::floor(**limit.Value) != **limit.Value)) {
+                return fail(limit.Needs);
+            }
+            if (silence) {
+                options.SilenceDbfs = *silence;
+            }
+            options.Quality = true;
         } else if (name == "--graphs") {
             const auto text = takeValue();
             if (!text || text->empty()) {
@@ -179,13 +240,28 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
         } else {
             return fail("unknown option " + std::string(arg));
         }
-        if (value && name != "--jobs" && name != "--format" && name != "--graphs" && name != "--graph-size" &&
-            name != "--fft-size") {
+        const bool takesValue = name == "--jobs" || name == "--format" || name == "--graphs" ||
+                                name == "--graph-size" || name == "--fft-size" || name == "--profile" || name == "--target" ||
+                                name == "--tolerance" || name == "--max-true-peak" ||
+                                name == "--max-clipped-runs" || name == "--silence";
+        if (value && !takesValue) {
             return fail("option " + std::string(name) + " takes no value");
         }
     }
     if (options.Paths.empty()) {
         return fail("no file given");
+    }
+    if (!profileName.empty() || target || tolerance || ceiling || allowedRuns) {
+        QualityProfile profile = *ProfileNamed(profileName.empty() ? "ebu-r128" : profileName);
+        profile.TargetLufs = target.value_or(profile.TargetLufs);
+        profile.ToleranceLu = tolerance.value_or(profile.ToleranceLu);
+        profile.MaxTruePeakDbtp = ceiling.value_or(profile.MaxTruePeakDbtp);
+        if (allowedRuns) {
+            profile.NoClippedRuns = true;
+            profile.AllowedClippedRuns = static_cast<std::int64_t>(*allowedRuns);
+        }
+        options.Profile = std::move(profile);
+        options.Quality = true;
     }
     return options;
 }

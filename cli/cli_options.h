@@ -2,13 +2,16 @@
 
 #include "graph/fft_sizes.h"
 #include "graph/picture_size.h"
+#include "qc/quality_profile.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pelarion::cli {
 
-enum class OutputFormat { Report, Tsv, Jsonl };
+// Qc: one aligned line of quality figures per file.
+enum class OutputFormat { Report, Tsv, Jsonl, Qc };
 
 // What the command line asks for.
 struct CliOptions {
@@ -30,6 +33,12 @@ struct CliOptions {
     std::size_t FftSize = graph::kDefaultFftSize;
     bool LogFrequency = false;
     bool Dbfs = false;
+    // --qc (implied by --format qc, --profile and the limits): the quality figures in the rows; --silence:
+    // their silence threshold. Profile: the limits a file is judged by, a named profile's with the limits
+    // given on the command line in place of its own (without --profile, ebu-r128's).
+    bool Quality = false;
+    double SilenceDbfs = -60.0;
+    std::optional<QualityProfile> Profile;
     std::vector<std::string> Paths;
 };
 

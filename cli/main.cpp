@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,15 +50,28 @@ constexpr std::string_view kUsage =
     "      --log-frequency  the spectrogram's frequencies on a logarithmic axis\n"
     "      --dbfs           the levels in dBFS (default: per cent)\n"
     "      --graph-size WxH the pictures' size in pixels (default 1600x800)\n"
+    "      --qc             add the quality figures (loudness, true peak, clipping,\n"
+    "                       bits, silence, correlation) to tsv and jsonl\n"
+    "      --format qc      one line of quality figures per file (implies --qc)\n"
+    "      --profile NAME   judge each file by ebu-r128, atsc-a85, streaming or\n"
+    "                       podcast: a verdict and its reasons (implies --qc)\n"
+    "      --target LUFS, --tolerance LU, --max-true-peak DBTP,\n"
+    "      --max-clipped-runs N\n"
+    "                       that limit in place of the profile's (without\n"
+    "                       --profile, of ebu-r128's)\n"
+    "      --silence DBFS   leading and trailing silence: below this level\n"
+    "                       (default -60)\n"
     "      --help           this text\n"
     "      --version        the version\n"
     "\n"
     "Exit status: 0 on success, 1 when a file could not be opened, read or\n"
     "decoded, or a folder could not be read, 2 on a usage error, 3 when the\n"
-    "output could not be written.\n";
+    "output could not be written, 4 when a file fails its profile (1 wins).\n";
 
 // The exit status of a run whose standard output could not be written.
 constexpr int kOutputFailed = 3;
+// The exit status of a run where a file fails its profile, and none could not be analysed (which says 1).
+constexpr int kProfileFailed = 4;
 
 // Standard error carries the tool's messages; when it cannot be written there is nobody left to tell.
 void Write(std::FILE* stream, std::string_view text) {
@@ -135,8 +149,14 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
     const unsigned jobs = options.Jobs > 0 ? options.Jobs : pelarion::cli::CoreCount();
     // Results may wait for an earlier, longer file; a few dozen per thread keep every thread busy, and
     // each is only a few hundred bytes of text.
+    std::optional<pelarion::QualityOptions> quality;
+    if (options.Quality) {
+        quality = pelarion::QualityOptions{};
+        quality->SilenceDbfs = options.SilenceDbfs;
+    }
+    const pelarion::RowOptions rowOptions{options.Quality, options.Profile ? &*options.Profile : nullptr};
     pelarion::OrderedAnalysis analysis(
-        {jobs, std::size_t{32} * jobs, decimalSeparator, options.Format == OutputFormat::Report});
+        {jobs, std::size_t{32} * jobs, decimalSeparator, options.Format == OutputFormat::Report, quality});
     pelarion::cli::StepSource source(options.Paths, options.Recursive);
     // The report text of the files in their order, as one run over them all shows it.
     pelarion::ReportSequence reports(decimalSeparator);
@@ -172,8 +192,8 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
             },
             // Drawing shares the run's threads: -j N keeps at most N threads busy, analysing and drawing.
             &analysis.Budget(), options.FftSize, options.LogFrequency, options.Dbfs,
-            // The loudness picture's target line: ebu-r128's.
-            std::nullopt});
+            // The loudness picture's target line: the profile's, else ebu-r128's.
+            options.Profile ? std::optional(options.Profile->TargetLufs) : std::nullopt});
         if (std::string why; !graphs->Ready(why)) {
             Write(stderr, "pelarion-cli: cannot make folder " + options.GraphFolder + ": " + why + "\n");
             return 1;
@@ -182,9 +202,12 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
 #endif
 
     bool failed = false;
+    bool judgedFailing = false;
     try {
         if (options.Format == OutputFormat::Tsv) {
-            WriteOut(pelarion::TsvHeader());
+            WriteOut(pelarion::TsvHeader(rowOptions));
+        } else if (options.Format == OutputFormat::Qc) {
+            WriteOut(pelarion::QualityLinesHeader());
         }
         pelarion::WalkStep step;
         bool more = true;
@@ -237,13 +260,19 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
                 WriteOut(reports.Next(figures));
                 break;
             case OutputFormat::Tsv:
-                WriteOut(pelarion::TsvRows(figures));
+                WriteOut(pelarion::TsvRows(figures, rowOptions));
                 break;
             case OutputFormat::Jsonl:
-                WriteOut(pelarion::JsonLine(figures));
+                WriteOut(pelarion::JsonLine(figures, rowOptions));
+                break;
+            case OutputFormat::Qc:
+                WriteOut(pelarion::QualityLine(figures, rowOptions.Profile, decimalSeparator));
                 break;
             }
             failed = failed || figures.Failed();
+            if (const auto verdict = pelarion::VerdictOf(figures, rowOptions); verdict && !verdict->Pass) {
+                judgedFailing = true;
+            }
 #ifdef PELARION_CLI_GRAPHS
             // Every file, so that one the report could not open or decode gets its line there too.
             if (graphs) {
@@ -266,7 +295,7 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
         clearProgress();
         return ReportOutputFailed(failure);
     }
-    return failed ? 1 : 0;
+    return failed ? 1 : judgedFailing ? kProfileFailed : 0;
 }
 
 } // namespace

@@ -62,7 +62,66 @@ py::object Optional(bool known, std::int64_t value) {
     return known ? py::object(py::int_(value)) : py::object(py::none());
 }
 
-py::dict ToDict(const pelarion::FileFigures& f) {
+py::object QualityObject(const pelarion::QualityValue& value) {
+    return value.Integer ? py::object(py::int_(value.Count)) : py::object(py::float_(value.Real));
+}
+
+// What a call asks beyond the levels: the quality figures (qc=True) and a profile's verdict (profile=).
+struct QualityRequest {
+    std::optional<pelarion::QualityOptions> Options;
+    std::optional<pelarion::QualityProfile> Profile;
+
+    pelarion::RowOptions Rows() const { return {Options.has_value(), Profile ? &*Profile : nullptr}; }
+};
+
+QualityRequest RequestOf(bool qc, const std::optional<std::string>& profile) {
+    QualityRequest request;
+    if (profile) {
+        request.Profile = pelarion::ProfileNamed(*profile);
+        if (!request.Profile) {
+            throw py::value_error("profile must be ebu-r128, atsc-a85, streaming or podcast");
+        }
+    }
+    if (qc || profile) {
+        request.Options = pelarion::QualityOptions{};
+    }
+    return request;
+}
+
+// The quality fields of the rows (qc=True): levels as floats (-inf for none, nan where there is no value),
+// counts and bits as ints; with a profile, "verdict" ("pass", "fail") and "reasons" (a list of str).
+void AddQuality(py::dict& file, py::list& channels, const pelarion::FileFigures& f,
+                const pelarion::RowOptions& rows) {
+    if (!rows.Quality) {
+        return;
+    }
+    const pelarion::FileQuality* quality = f.Quality && pelarion::HasRowFigures(f) ? &*f.Quality : nullptr;
+    for (const pelarion::QualityFileField& field : pelarion::kQualityFileFields) {
+        file[field.Name] =
+            quality != nullptr ? QualityObject(pelarion::ValueOf(field, *quality)) : py::none();
+    }
+    if (rows.Profile != nullptr) {
+        const std::optional<pelarion::QualityVerdict> verdict = pelarion::VerdictOf(f, rows);
+        file["verdict"] = verdict ? py::object(py::str(verdict->Pass ? "pass" : "fail")) : py::none();
+        py::list reasons;
+        if (verdict) {
+            for (const pelarion::QualityFinding& finding : verdict->Findings) {
+                reasons.append(finding.Reason);
+            }
+        }
+        file["reasons"] = verdict ? py::object(reasons) : py::none();
+    }
+    for (std::size_t c = 0; c < py::len(channels); ++c) {
+        py::dict line = channels[c].cast<py::dict>();
+        const bool known = quality != nullptr && c < quality->Channels.size();
+        for (const pelarion::QualityChannelField& field : pelarion::kQualityChannelFields) {
+            line[field.Name] =
+                known ? QualityObject(pelarion::ValueOf(field, quality->Channels[c])) : py::none();
+        }
+    }
+}
+
+py::dict ToDict(const pelarion::FileFigures& f, const pelarion::RowOptions& rows = {}) {
     py::dict file;
     file["path"] = FsText(f.Path);
     for (const pelarion::FormatField& field : pelarion::kFormatFields) {
@@ -83,6 +142,7 @@ py::dict ToDict(const pelarion::FileFigures& f) {
             channels.append(std::move(line));
         }
     }
+    AddQuality(file, channels, f, rows);
     file["channels"] = std::move(channels);
     return file;
 }
@@ -111,10 +171,13 @@ bool WorthInterrupting(const std::string& path) {
 // while the calling thread looks for signals between waits: Python runs its signal handlers only on its
 // main thread, with the GIL held. When a handler raises (KeyboardInterrupt), the analysis is cancelled
 // and awaited (it stops at its next block) and the exception goes on.
-pelarion::FileFigures AnalyzeInterruptibly(const std::string& path) {
+pelarion::FileFigures AnalyzeInterruptibly(const std::string& path,
+                                           const std::optional<pelarion::QualityOptions>& quality) {
+    pelarion::AnalysisOptions options;
+    options.Quality = quality;
     if (!WorthInterrupting(path)) {
         const py::gil_scoped_release released;
-        return pelarion::FileAnalyzer().Analyze(path);
+        return pelarion::FileAnalyzer(options).Analyze(path);
     }
     std::atomic<bool> cancel{false};
     std::mutex mutex;
@@ -124,7 +187,7 @@ pelarion::FileFigures AnalyzeInterruptibly(const std::string& path) {
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
-            pelarion::FileAnalyzer analyzer;
+            pelarion::FileAnalyzer analyzer(options);
             analyzer.Options().Cancel = &cancel;
             figures = analyzer.Analyze(path);
         } catch (...) {
@@ -169,9 +232,12 @@ unsigned JobsOf(const std::optional<unsigned>& jobs) {
 // iterable is read on the calling thread, only as far as the window ahead of what was yielded.
 class ManyFiles {
 public:
-    ManyFiles(const py::iterable& paths, unsigned jobs)
-        : paths_(py::iter(paths)), analysis_(std::make_unique<pelarion::OrderedAnalysis>(
-                                       pelarion::OrderedAnalysis::Options{jobs, std::size_t{32} * jobs})) {}
+    ManyFiles(const py::iterable& paths, unsigned jobs, QualityRequest quality = {})
+        : paths_(py::iter(paths)), quality_(std::move(quality)),
+          analysis_(std::make_unique<pelarion::OrderedAnalysis>(pelarion::OrderedAnalysis::Options{
+              jobs, std::size_t{32} * jobs, ".", false, quality_.Options})) {}
+
+    const QualityRequest& Quality() const { return quality_; }
 
     pelarion::FileFigures Next() {
         if (!analysis_) {
@@ -212,6 +278,7 @@ public:
 
 private:
     py::iterator paths_;
+    QualityRequest quality_;
     bool more_ = true;
     std::unique_ptr<pelarion::OrderedAnalysis> analysis_;
 };
@@ -257,30 +324,35 @@ PYBIND11_MODULE(pelarion, m) {
 
     m.def(
         "analyze",
-        [](const py::object& path) {
-            const pelarion::FileFigures figures = AnalyzeInterruptibly(FsPath(path));
+        [](const py::object& path, bool qc, const std::optional<std::string>& profile) {
+            const QualityRequest quality = RequestOf(qc, profile);
+            const pelarion::FileFigures figures = AnalyzeInterruptibly(FsPath(path), quality.Options);
             if (figures.State == pelarion::FileState::CannotOpen ||
                 figures.State == pelarion::FileState::ReadError) {
                 RaiseOsError(figures.Reason, figures.Code, figures.Path);
             }
-            return ToDict(figures);
+            return ToDict(figures, quality.Rows());
         },
-        py::arg("path"),
+        py::arg("path"), py::kw_only(), py::arg("qc") = false, py::arg("profile") = py::none(),
         "Analyses one WAV file and returns its figures as a dict (the fields of pelarion-cli --format tsv,\n"
-        "the channels as a list of dicts). Raises OSError when the file cannot be opened or read.");
+        "the channels as a list of dicts). Raises OSError when the file cannot be opened or read.\n"
+        "qc=True adds the quality figures (those of pelarion-cli --qc); profile='ebu-r128', 'atsc-a85',\n"
+        "'streaming' or 'podcast' adds them and the profile's 'verdict' and 'reasons'.");
 
     py::class_<ManyFiles>(m, "_ManyFiles")
         .def("__iter__", [](ManyFiles& self) -> ManyFiles& { return self; })
-        .def("__next__", [](ManyFiles& self) { return ToDict(self.Next()); });
+        .def("__next__", [](ManyFiles& self) { return ToDict(self.Next(), self.Quality().Rows()); });
     m.def(
         "analyze_many",
-        [](const py::iterable& paths, std::optional<unsigned> jobs) {
-            return ManyFiles(paths, JobsOf(jobs));
+        [](const py::iterable& paths, std::optional<unsigned> jobs, bool qc,
+           const std::optional<std::string>& profile) {
+            return ManyFiles(paths, JobsOf(jobs), RequestOf(qc, profile));
         },
-        py::arg("paths"), py::arg("jobs") = py::none(),
+        py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("qc") = false,
+        py::arg("profile") = py::none(),
         "Analyses many files, `jobs` at once (default: the number of cores), and yields a dict for each in\n"
         "the order of `paths`, which may be any iterable. A file that cannot be read raises nothing here:\n"
-        "its dict says why in 'status'.");
+        "its dict says why in 'status'. qc and profile as for analyze.");
 
     m.def(
         "tsv_rows",

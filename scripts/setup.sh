@@ -10,6 +10,7 @@ packages=(
   fonts-liberation xvfb xauth xdg-utils
   clang libclang-rt-14-dev
   python3-dev pybind11-dev python3-pytest python3-dask python3-distributed
+  sox
   "$@"
 )
 missing=()

@@ -6,10 +6,34 @@
 #include "report/report_text.h"
 #include "scan/sample_stats.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
 namespace pelarion {
+
+namespace {
+
+double Decibels(double fraction) {
+    return fraction > 0.0 ? 20.0 * std::log10(fraction) : kNoLevel;
+}
+
+// The levels of the quality figures are the report's own, in dB: one owner of those numbers.
+void FillLevels(FileQuality& quality, const std::vector<ChannelFigures>& channels) {
+    if (quality.Channels.size() < channels.size()) {
+        quality.Channels.resize(channels.size());
+    }
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const ChannelFigures& line = channels[c];
+        ChannelQuality& ch = quality.Channels[c];
+        ch.PeakDbfs = Decibels(std::max(std::fabs(line.Min), std::fabs(line.Max)));
+        ch.RmsDbfs = Decibels(line.Rms);
+        ch.CrestDb = ch.RmsDbfs == kNoLevel ? 0.0 : ch.PeakDbfs - ch.RmsDbfs;
+    }
+}
+
+} // namespace
 
 FileAnalyzer::FileAnalyzer(AnalysisOptions options) : options_(std::move(options)) {}
 
@@ -82,6 +106,12 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
     context.DecodedFrames = format.Frames;
     SampleScan scan = ScanSamples(file, samples, context);
     samples.Decoder.reset();
+    // The quality pass reads the samples again, its own way (decoded where they are coded).
+    const bool cancelled = options_.Cancel != nullptr && options_.Cancel->load();
+    if (options_.Quality && scan.Levels.Frames > 0 && format.Samples != SampleKind::Undecodable &&
+        !cancelled) {
+        figures.Quality = MeasureQuality(file, format, *options_.Quality, {options_.Cancel, options_.Budget});
+    }
     file.Close();
     figures.Diagnostics.insert(figures.Diagnostics.end(), scan.Notices.begin(), scan.Notices.end());
     if (scan.Frames >= 0) {
@@ -107,6 +137,9 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
         }
         figures.CountedFrames = levels.Frames;
         figures.Channels = FiguresOf(levels, format.StoredSampleRate());
+        if (figures.Quality) {
+            FillLevels(*figures.Quality, figures.Channels);
+        }
     }
     figures.Seconds = static_cast<float>(options_.System->ClockSeconds() - start);
     return figures;

@@ -83,7 +83,7 @@ struct AnalysisOptions {
     // ScanContext::Budget); none: a helper for a large file wherever the machine has a second core.
     ThreadBudget* Budget = nullptr;
     // Set, the quality-control figures are measured too (FileFigures::Quality).
-    std::optional<QualityOptions> Quality;
+    std::optional<QualityOptions> Quality{};
     // Free memory and clock; tests put their own here.
     const Platform* System = &Platform::Default();
 };

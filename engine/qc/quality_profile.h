@@ -2,6 +2,7 @@
 
 #include "qc/quality_figures.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@ struct QualityProfile {
     double ToleranceLu = 1.0;
     double MaxTruePeakDbtp = -1.0;
     bool NoClippedRuns = true;
+    // Where NoClippedRuns: the clipped runs a channel may have all the same.
+    std::int64_t AllowedClippedRuns = 0;
 };
 
 // The profiles known by name (ebu-r128, atsc-a85, streaming, podcast).

@@ -9,6 +9,17 @@
 
 namespace pelarion {
 
+// The sums of the correlation of two channels (SampleHabits): exact integers for codings of up to 32 bits,
+// long double for wider integers and floats; a channel that never leaves its first value is constant.
+struct SampleHabitsSums {
+    __extension__ using Int = __int128;
+    Int L = 0, R = 0, LL = 0, RR = 0, LR = 0;
+    long double Lf = 0, Rf = 0, LLf = 0, RRf = 0, LRf = 0;
+    std::int64_t Pairs = 0;
+    bool Constant[2] = {true, true};
+    long double First[2] = {0, 0};
+};
+
 // The figures of a channel that come from the samples as stored, exactly: clipping and its runs, the bits
 // in use, whether floats are integers, leading and trailing silence; and for two channels the sums of
 // the correlation. Fed raw blocks (the kernels' little-endian coding) in frame order; two of them over
@@ -28,13 +39,41 @@ public:
     // the correlation and runs of quality.
     void Fill(FileQuality& quality, double sampleRate) const;
 
-private:
+    // Runs of clipped samples in one channel of the frames seen: those that touch neither end are
+    // counted whole; the clipped samples at the start and at the end wait for the frames on either side.
+    struct ClipPart {
+        std::int64_t Samples = 0;
+        std::int64_t Head = 0;
+        std::int64_t Tail = 0; // all the frames where every sample is clipped, as Head
+        std::int64_t InnerRuns = 0;
+        std::vector<ClippedRun> Kept; // the first inner runs, up to keepRuns
+    };
+    // Silent frames at the start and at the end of one channel (both all the frames where all are silent).
+    struct SilencePart {
+        std::int64_t Lead = 0;
+        std::int64_t Trail = 0;
+    };
+    using CorrelationSums = SampleHabitsSums;
+
+    template <typename Traits> void AddBlock(const std::uint8_t* block, std::size_t frames);
+    static void JoinClips(ClipPart& earlier, std::int64_t earlierFrames, const ClipPart& later,
+                          std::int64_t laterFrames, std::size_t keepRuns);
+    static void JoinSilence(SilencePart& earlier, std::int64_t earlierFrames, const SilencePart& later,
+                            std::int64_t laterFrames);
+
     SampleCoding coding_;
     std::size_t channels_;
     int validBits_;
     double silenceDbfs_;
     std::size_t keepRuns_;
     std::int64_t frames_ = 0;
+    std::vector<ClipPart> clips_;
+    std::vector<SilencePart> silence_;
+    // Integers: the bits set in any sample; floats: the same of every finite sample times 2^31 (where it
+    // is an integer), and whether one is not.
+    std::vector<std::uint64_t> bitsUsed_;
+    std::vector<bool> fraction_;
+    CorrelationSums sums_;
 };
 
 } // namespace pelarion

@@ -190,20 +190,66 @@ std::string ChannelStatusText(const FileFigures& figures, const ChannelFigures& 
 }
 
 const std::string& TsvHeader() {
-    static const std::string header = [] {
-        std::string text = "path\tchannel";
-        for (const FormatField& field : kFormatFields) {
-            text += std::string("\t") + field.Name;
-        }
-        for (const ChannelField& field : kChannelFields) {
-            text += std::string("\t") + field.Name;
-        }
-        return text + "\tstatus\n";
-    }();
+    static const std::string header = TsvHeader(RowOptions{});
     return header;
 }
 
-std::string TsvRows(const FileFigures& figures) {
+std::string TsvHeader(const RowOptions& options) {
+    std::string text = "path\tchannel";
+    for (const FormatField& field : kFormatFields) {
+        text += std::string("\t") + field.Name;
+    }
+    for (const ChannelField& field : kChannelFields) {
+        text += std::string("\t") + field.Name;
+    }
+    if (options.Quality) {
+        for (const QualityFileField& field : kQualityFileFields) {
+            text += std::string("\t") + field.Name;
+        }
+        for (const QualityChannelField& field : kQualityChannelFields) {
+            text += std::string("\t") + field.Name;
+        }
+        if (options.Profile != nullptr) {
+            text += "\tverdict\treasons";
+        }
+    }
+    return text + "\tstatus\n";
+}
+
+namespace {
+
+// The quality columns of one row (each ending in a tab): the file's, the channel's (none: empty), the
+// verdict's.
+std::string QualityColumns(const FileFigures& figures, const ChannelQuality* channel,
+                           const RowOptions& options) {
+    if (!options.Quality) {
+        return {};
+    }
+    const FileQuality* quality = figures.Quality && HasRowFigures(figures) ? &*figures.Quality : nullptr;
+    std::string text;
+    for (const QualityFileField& field : kQualityFileFields) {
+        text += (quality != nullptr ? QualityText(ValueOf(field, *quality)) : std::string()) + '\t';
+    }
+    for (const QualityChannelField& field : kQualityChannelFields) {
+        text += (quality != nullptr && channel != nullptr ? QualityText(ValueOf(field, *channel))
+                                                          : std::string()) +
+                '\t';
+    }
+    if (options.Profile != nullptr) {
+        const std::optional<QualityVerdict> verdict = VerdictOf(figures, options);
+        text += verdict ? (verdict->Pass ? "pass\t" : "fail\t") + TsvField(ReasonsText(*verdict)) + '\t'
+                        : std::string("\t\t");
+    }
+    return text;
+}
+
+const ChannelQuality* ChannelQualityOf(const FileFigures& figures, std::size_t c) {
+    return figures.Quality && c < figures.Quality->Channels.size() ? &figures.Quality->Channels[c] : nullptr;
+}
+
+} // namespace
+
+std::string TsvRows(const FileFigures& figures, const RowOptions& options) {
     const std::string path = TsvField(figures.Path);
     // The format columns, between the channel and the figures; empty where the header was not read.
     std::string format;
@@ -213,7 +259,7 @@ std::string TsvRows(const FileFigures& figures) {
     format += '\t';
     if (!HasRowFigures(figures) || figures.Channels.empty()) {
         return path + '\t' + format + std::string(std::size(kChannelFields), '\t') +
-               TsvField(FileStatusText(figures)) + '\n';
+               QualityColumns(figures, nullptr, options) + TsvField(FileStatusText(figures)) + '\n';
     }
     std::string rows;
     for (std::size_t c = 0; c < figures.Channels.size(); ++c) {
@@ -222,16 +268,41 @@ std::string TsvRows(const FileFigures& figures) {
         for (const ChannelField& field : kChannelFields) {
             rows += FieldText(field, ch) + '\t';
         }
+        rows += QualityColumns(figures, ChannelQualityOf(figures, c), options);
         rows += TsvField(ChannelStatusText(figures, ch)) + '\n';
     }
     return rows;
 }
 
-std::string JsonLine(const FileFigures& figures) {
+std::string JsonLine(const FileFigures& figures, const RowOptions& options) {
     std::string line = "{\"path\":" + JsonString(figures.Path);
     for (const FormatField& field : kFormatFields) {
         line += ",\"" + std::string(field.Name) +
                 "\":" + (figures.HeaderRead ? IntText(figures.*field.Member) : std::string("null"));
+    }
+    const FileQuality* quality = figures.Quality && HasRowFigures(figures) ? &*figures.Quality : nullptr;
+    const auto jsonValue = [](const QualityValue& value) {
+        const std::string text = QualityText(value);
+        return text.empty() ? std::string("null") : text;
+    };
+    if (options.Quality) {
+        for (const QualityFileField& field : kQualityFileFields) {
+            line += ",\"" + std::string(field.Name) +
+                    "\":" + (quality != nullptr ? jsonValue(ValueOf(field, *quality)) : std::string("null"));
+        }
+        if (options.Profile != nullptr) {
+            const std::optional<QualityVerdict> verdict = VerdictOf(figures, options);
+            if (verdict) {
+                line += std::string(",\"verdict\":") + (verdict->Pass ? "\"pass\"" : "\"fail\"") +
+                        ",\"reasons\":[";
+                for (std::size_t i = 0; i < verdict->Findings.size(); ++i) {
+                    line += (i > 0 ? "," : "") + JsonString(verdict->Findings[i].Reason);
+                }
+                line += ']';
+            } else {
+                line += ",\"verdict\":null,\"reasons\":null";
+            }
+        }
     }
     line += ",\"status\":" + JsonString(FileStatusText(figures)) + ",\"channels\":[";
     if (HasRowFigures(figures)) {
@@ -240,6 +311,13 @@ std::string JsonLine(const FileFigures& figures) {
             line += (c > 0 ? ",{\"channel\":" : "{\"channel\":") + IntText(static_cast<std::int64_t>(c + 1));
             for (const ChannelField& field : kChannelFields) {
                 line += ",\"" + std::string(field.Name) + "\":" + FieldText(field, ch);
+            }
+            if (options.Quality) {
+                const ChannelQuality* chq = quality != nullptr ? ChannelQualityOf(figures, c) : nullptr;
+                for (const QualityChannelField& field : kQualityChannelFields) {
+                    line += ",\"" + std::string(field.Name) +
+                            "\":" + (chq != nullptr ? jsonValue(ValueOf(field, *chq)) : std::string("null"));
+                }
             }
             line += ",\"status\":" + JsonString(ChannelStatusText(figures, ch)) + '}';
         }

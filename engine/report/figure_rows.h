@@ -1,6 +1,7 @@
 #pragma once
 
 #include "figures/file_figures.h"
+#include "report/quality_rows.h"
 
 #include <string>
 
@@ -54,17 +55,22 @@ inline constexpr ChannelField kChannelFields[] = {
 // A channel's field as the rows write it.
 std::string FieldText(const ChannelField& field, const ChannelFigures& channel);
 
-// The header line of the tab-separated rows (LF-terminated).
+// The header line of the tab-separated rows (LF-terminated). With options.Quality, the quality figures
+// follow the levels: the file's (kQualityFileFields), the channel's (kQualityChannelFields), and with a
+// profile "verdict" (pass, fail) and "reasons" (joined by "; "); all empty where the file has none.
 const std::string& TsvHeader();
+std::string TsvHeader(const RowOptions& options);
 
 // The tab-separated rows of one file, each ending in LF: one per line of its table, or one with empty
 // figures when it has none. Tabs, line breaks and backslashes in a path or status are written as \t, \n,
 // \r and \\, and a byte that is not valid UTF-8 as \udcXX, as in JsonLine.
-std::string TsvRows(const FileFigures& figures);
+std::string TsvRows(const FileFigures& figures, const RowOptions& options = {});
 
 // One JSON object (UTF-8, one line, LF-terminated) with the fields of the rows, the channels as an
 // array. A byte of a path that is not valid UTF-8 is written as the escape \udcXX of that byte (as
-// Python's "surrogateescape" decodes it).
-std::string JsonLine(const FileFigures& figures);
+// Python's "surrogateescape" decodes it). With options.Quality, the file's quality figures (and with a
+// profile "verdict" and the array "reasons") follow "frames", the channel's follow its levels; null where
+// there is none.
+std::string JsonLine(const FileFigures& figures, const RowOptions& options = {});
 
 } // namespace pelarion

@@ -83,6 +83,7 @@ void OrderedAnalysis::Work() {
     AnalysisOptions analysis;
     analysis.DecimalSeparator = options_.DecimalSeparator;
     analysis.WithReport = options_.WithReport;
+    analysis.Quality = options_.Quality;
     analysis.Cancel = &cancel_;
     analysis.Budget = &budget_;
     FileAnalyzer analyzer(std::move(analysis));

@@ -36,6 +36,8 @@ public:
         std::string DecimalSeparator = ".";
         // Whether the figures keep what the report text needs (AnalysisOptions::WithReport).
         bool WithReport = false;
+        // Set, the quality-control figures too (AnalysisOptions::Quality).
+        std::optional<QualityOptions> Quality{};
     };
 
     explicit OrderedAnalysis(Options options);

@@ -121,6 +121,47 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
+// The quality figures through the tool: the rows' new columns, --format qc, and a run whose file fails its
+// profile (digital silence: its loudness cannot be measured) ends with 4, unless a file is missing (1).
+TEST(Cli, QualityRowsLinesAndTheProfilesExitStatus) {
+    pelarion::test::TempDir dir;
+    pelarion::test::WavBuilder silence;
+    silence.Samples16(std::vector<std::int16_t>(4800, 0));
+    const std::string quiet = dir.Write("quiet.wav", silence.Bytes());
+    const std::string missing = (dir.Path() / "missing.wav").string();
+
+    const Result tsv = RunCli("--format tsv --qc " + quiet, dir);
+    EXPECT_EQ(tsv.status, 0);
+    const std::string header = tsv.out.substr(0, tsv.out.find('\n'));
+    EXPECT_NE(header.find("\trms\tlufs\tlra\t"), std::string::npos) << header;
+    EXPECT_NE(header.find("\ttrailing_silence_seconds\tstatus"), std::string::npos) << header;
+    EXPECT_EQ(CountOf(tsv.out, "\n"), 3U); // the header and two channels
+
+    const Result jsonl = RunCli("--format jsonl --profile ebu-r128 " + quiet, dir);
+    EXPECT_EQ(jsonl.status, 4);
+    EXPECT_NE(jsonl.out.find("\"verdict\":\"fail\",\"reasons\":[\"loudness cannot be measured"),
+              std::string::npos)
+        << jsonl.out;
+    EXPECT_NE(jsonl.out.find("\"peak_dbfs\":null"), std::string::npos) << jsonl.out;
+
+    const Result lines = RunCli("--format qc --profile podcast " + quiet, dir);
+    EXPECT_EQ(lines.status, 4);
+    EXPECT_EQ(lines.out.substr(0, lines.out.find('\n')),
+              "   LUFS    LRA  TRUE PEAK   RUNS    BITS  SILENCE IN/OUT  VERDICT  FILE");
+    EXPECT_NE(lines.out.find("  fail     " + quiet + "  (loudness cannot be measured"), std::string::npos)
+        << lines.out;
+
+    // Without a profile nothing is judged; a missing file says 1 whatever the verdicts.
+    EXPECT_EQ(RunCli("--format qc " + quiet, dir).status, 0);
+    EXPECT_EQ(RunCli("--format qc --profile podcast " + quiet + " " + missing, dir).status, 1);
+    // The help names the new options.
+    const Result help = RunCli("--help", dir);
+    for (const char* option :
+         {"--qc", "--format qc", "--profile NAME", "--max-clipped-runs", "--silence DBFS", "4 when"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+}
+
 // Output that cannot be written stops the run at once with the system's reason and a status of its own.
 TEST(Cli, AFailedWriteStopsTheRunWithItsReason) {
     pelarion::test::TempDir dir;

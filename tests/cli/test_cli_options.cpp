@@ -209,6 +209,182 @@ TEST(CliOptions, Graphs) {
     }
 }
 
+// --qc, --format qc, a profile and single limits: a limit without --profile lays itself over ebu-r128.
+TEST(CliOptions, QualityAndProfiles) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool valid;
+        bool quality;
+        OutputFormat format;
+        double silence;
+        // The profile's name, target, tolerance, ceiling, allowed runs; name empty: no profile.
+        std::string profile;
+        double target;
+        double tolerance;
+        double ceiling;
+        std::int64_t runs;
+    } rows[] = {
+        {"none", {"a.wav"}, true, false, OutputFormat::Report, -60, "", 0, 0, 0, 0},
+        {"qc", {"--qc", "--format", "tsv", "a.wav"}, true, true, OutputFormat::Tsv, -60, "", 0, 0, 0, 0},
+        {"format_qc_implies_qc", {"--format=qc", "a.wav"}, true, true, OutputFormat::Qc, -60, "", 0, 0, 0, 0},
+        {"silence", {"--silence", "-50.5", "a.wav"}, true, true, OutputFormat::Report, -50.5, "", 0, 0, 0, 0},
+        {"profile",
+         {"--profile", "atsc-a85", "a.wav"},
+         true,
+         true,
+         OutputFormat::Report,
+         -60,
+         "atsc-a85",
+         -24,
+         2,
+         -2,
+         0},
+        {"profile_with_limits",
+         {"--profile=podcast", "--target", "-18", "--tolerance=2", "--max-true-peak", "-1.5",
+          "--max-clipped-runs", "3", "a.wav"},
+         true,
+         true,
+         OutputFormat::Report,
+         -60,
+         "podcast",
+         -18,
+         2,
+         -1.5,
+         3},
+        {"limit_before_profile",
+         {"--target=-20", "--profile", "streaming", "a.wav"},
+         true,
+         true,
+         OutputFormat::Report,
+         -60,
+         "streaming",
+         -20,
+         1,
+         -1,
+         0},
+        {"limit_without_profile",
+         {"--max-true-peak", "-3", "a.wav"},
+         true,
+         true,
+         OutputFormat::Report,
+         -60,
+         "ebu-r128",
+         -23,
+         0.5,
+         -3,
+         0},
+        {"unknown_profile",
+         {"--profile", "loud", "a.wav"},
+         false,
+         false,
+         OutputFormat::Report,
+         0,
+         "",
+         0,
+         0,
+         0,
+         0},
+        {"profile_without_name", {"--profile"}, false, false, OutputFormat::Report, 0, "", 0, 0, 0, 0},
+        {"target_not_a_number",
+         {"--target", "-2x", "a.wav"},
+         false,
+         false,
+         OutputFormat::Report,
+         0,
+         "",
+         0,
+         0,
+         0,
+         0},
+        {"target_positive",
+         {"--target", "3", "a.wav"},
+         false,
+         false,
+         OutputFormat::Report,
+         0,
+         "",
+         0,
+         0,
+         0,
+         0},
+        {"negative_tolerance",
+         {"--tolerance=-1", "a.wav"},
+         false,
+         false,
+         OutputFormat::Report,
+         0,
+         "",
+         0,
+         0,
+         0,
+         0},
+        {"runs_not_whole",
+         {"--max-clipped-runs", "1.5", "a.wav"},
+         false,
+         false,
+         OutputFormat::Report,
+         0,
+         "",
+         0,
+         0,
+         0,
+         0},
+        {"silence_nan", {"--silence", "nan", "a.wav"}, false, false, OutputFormat::Report, 0, "", 0, 0, 0, 0},
+        {"qc_takes_no_value", {"--qc=1", "a.wav"}, false, false, OutputFormat::Report, 0, "", 0, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CliOptions options = ParseOptions(row.args);
+        EXPECT_EQ(options.What == Action::Run, row.valid) << options.Error;
+        if (!row.valid) {
+            EXPECT_FALSE(options.Error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.Quality, row.quality);
+        EXPECT_EQ(options.Format, row.format);
+        EXPECT_EQ(options.SilenceDbfs, row.silence);
+        EXPECT_EQ(options.Profile.has_value(), !row.profile.empty());
+        if (options.Profile) {
+            EXPECT_EQ(options.Profile->Name, row.profile);
+            EXPECT_EQ(options.Profile->TargetLufs, row.target);
+            EXPECT_EQ(options.Profile->ToleranceLu, row.tolerance);
+            EXPECT_EQ(options.Profile->MaxTruePeakDbtp, row.ceiling);
+            EXPECT_TRUE(options.Profile->NoClippedRuns);
+            EXPECT_EQ(options.Profile->AllowedClippedRuns, row.runs);
+        }
+    }
+}
+
+TEST(CliOptions, DrawingThreadsKeepThePixelsDrawnAtOnceWithinTheBudget) {
+    const struct {
+        const char* name;
+        unsigned jobs;
+        int width;
+        int height;
+        unsigned threads;
+    } rows[] = {
+        {"default_size_one_per_job", 4, 1600, 800, 4},  {"largest_pictures_two_at_once", 4, 8192, 4096, 2},
+        {"largest_pictures_one_job", 1, 8192, 4096, 1}, {"half_the_largest", 8, 4096, 4096, 4},
+        {"small_pictures_many_jobs", 256, 64, 64, 256},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DrawingThreads(row.jobs, row.width, row.height), row.threads);
+        EXPECT_LE(static_cast<long long>(row.threads) * row.width * row.height, kMostPixelsDrawnAtOnce);
+    }
+    const CliOptions refused = ParseOptions({"--graph-size", "16384x16384", "a.wav"});
+    EXPECT_EQ(refused.Error, "--graph-size 16384x16384 is too large: at most 33554432 pixels a picture "
+                             "(8192x4096, say)");
+}
+
+TEST(CliOptions, CoreCountIsAtLeastOne) {
+    EXPECT_GE(CoreCount(), 1u);
+}
+
+} // namespace
+} // namespace pelarion::cli
+
 TEST(CliOptions, HowThePicturesShowTheData) {
     const struct {
         const char* name;
@@ -244,32 +420,3 @@ TEST(CliOptions, HowThePicturesShowTheData) {
     EXPECT_EQ(ParseOptions({"--fft-size", "1000", "a.wav"}).Error,
               "--fft-size needs 256, 512, 1024, 2048, 4096, 8192, 16384 or 32768");
 }
-
-TEST(CliOptions, DrawingThreadsKeepThePixelsDrawnAtOnceWithinTheBudget) {
-    const struct {
-        const char* name;
-        unsigned jobs;
-        int width;
-        int height;
-        unsigned threads;
-    } rows[] = {
-        {"default_size_one_per_job", 4, 1600, 800, 4},  {"largest_pictures_two_at_once", 4, 8192, 4096, 2},
-        {"largest_pictures_one_job", 1, 8192, 4096, 1}, {"half_the_largest", 8, 4096, 4096, 4},
-        {"small_pictures_many_jobs", 256, 64, 64, 256},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(DrawingThreads(row.jobs, row.width, row.height), row.threads);
-        EXPECT_LE(static_cast<long long>(row.threads) * row.width * row.height, kMostPixelsDrawnAtOnce);
-    }
-    const CliOptions refused = ParseOptions({"--graph-size", "16384x16384", "a.wav"});
-    EXPECT_EQ(refused.Error, "--graph-size 16384x16384 is too large: at most 33554432 pixels a picture "
-                             "(8192x4096, say)");
-}
-
-TEST(CliOptions, CoreCountIsAtLeastOne) {
-    EXPECT_GE(CoreCount(), 1u);
-}
-
-} // namespace
-} // namespace pelarion::cli

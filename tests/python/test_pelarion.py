@@ -291,3 +291,68 @@ def test_analyze_many_hands_on_each_result_when_it_is_ready(tmp_path):
         assert result["status"] == "ok"
         arrivals.append(time.perf_counter() - start)
     assert arrivals[0] < arrivals[15] / 4, arrivals
+
+
+QC_FILE_FIELDS = ["lufs", "lra", "max_momentary", "max_short_term", "correlation"]
+QC_CHANNEL_FIELDS = ["peak_dbfs", "rms_dbfs", "crest_db", "true_peak_dbtp", "clipped_samples", "clipped_runs",
+                     "first_clipped_run_seconds", "effective_bits", "stored_bits", "integer_bits",
+                     "leading_silence_seconds", "trailing_silence_seconds"]
+
+
+def cli_rows(path, *options):
+    run = subprocess.run([os.environ["PELARION_CLI"], "--format", "tsv", *options, path], capture_output=True,
+                         check=False)
+    lines = run.stdout.decode().splitlines()
+    header = lines[0].split("\t")
+    return header, [dict(zip(header, line.split("\t"))) for line in lines[1:]]
+
+
+def same_value(value, text):
+    """A quality figure of the module against the rows' text: empty where it is not a finite number."""
+    if text == "":
+        return value is None or not math.isfinite(value)
+    return value == float(text)
+
+
+@pytest.mark.parametrize("profile", [None, "podcast"])
+def test_qc_gives_the_quality_fields_of_the_rows(tmp_path, profile):
+    path = write(str(tmp_path / "qc.wav"), wav_bytes(pcm16([32767, 0, 32767, 0, 32767, 5, 100, 0] * 100)))
+    options = ["--qc"] + (["--profile", profile] if profile else [])
+    header, rows = cli_rows(path, *options)
+    result = pelarion.analyze(path, qc=True, profile=profile)
+    # The same from analyze_many (compared as text: nan is not equal to itself).
+    assert str(list(pelarion.analyze_many([path], jobs=1, qc=True, profile=profile))) == str([result])
+    # Every column of the rows is a field of the file's dict or of a channel's.
+    assert set(header) - {"path"} <= set(result) | set(result["channels"][0])
+    for channel in result["channels"]:
+        for field in ["clipped_samples", "clipped_runs", "effective_bits", "stored_bits", "integer_bits"]:
+            assert type(channel[field]) is int, field
+    for field in QC_FILE_FIELDS:
+        assert same_value(result[field], rows[0][field]), field
+    for channel, row in zip(result["channels"], rows):
+        for field in QC_CHANNEL_FIELDS:
+            assert same_value(channel[field], row[field]), field
+    # The levels in dB are the report's: channel 1 peaks at 32767 of 32768, channel 2 at 5.
+    assert result["channels"][0]["peak_dbfs"] == pytest.approx(20 * math.log10(32767 / 32768))
+    assert result["channels"][1]["peak_dbfs"] == pytest.approx(20 * math.log10(5 / 32768))
+    if profile:
+        assert result["verdict"] == rows[0]["verdict"]
+        assert result["reasons"] == rows[0]["reasons"].split("; ")
+    else:
+        assert "verdict" not in result
+
+
+def test_qc_is_asked_for(tmp_path):
+    path = write(str(tmp_path / "plain.wav"), GOOD)
+    plain = pelarion.analyze(path)
+    assert not set(QC_FILE_FIELDS) & set(plain)
+    assert not set(QC_CHANNEL_FIELDS) & set(plain["channels"][0])
+    assert set(QC_CHANNEL_FIELDS) <= set(pelarion.analyze(path, profile="ebu-r128")["channels"][0])
+    # A file without samples: the fields are there, without values; the verdict too.
+    empty = write(str(tmp_path / "empty.wav"), b"")
+    result = pelarion.analyze(empty, qc=True, profile="ebu-r128")
+    assert [result[f] for f in QC_FILE_FIELDS + ["verdict", "reasons"]] == [None] * 7
+    with pytest.raises(ValueError, match="profile must be"):
+        pelarion.analyze(path, profile="loud")
+    with pytest.raises(TypeError):
+        pelarion.analyze(path, True)  # qc only by name

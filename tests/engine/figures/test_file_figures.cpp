@@ -307,5 +307,33 @@ TEST(FileFigures, SmallSampleDataIsReadLargeIsMapped) {
     }
 }
 
+// The quality figures come only where asked, for a file with samples, with the report's levels in dB.
+TEST(FileFigures, QualityFiguresWhereAskedWithTheReportsLevels) {
+    test::TempDir dir;
+    WavBuilder stereo;
+    stereo.Samples16({16384, 0, -16384, 0, 16384, 0, -16384, 0});
+    const std::string withSamples = dir.Write("s.wav", stereo.Bytes());
+    WavBuilder noData;
+    noData.HasDataChunk = false;
+    const std::string withoutSamples = dir.Write("n.wav", noData.Bytes());
+
+    AnalysisOptions asked;
+    asked.Quality = QualityOptions{};
+    const FileFigures measured = FileAnalyzer(asked).Analyze(withSamples);
+    ASSERT_TRUE(measured.Quality);
+    ASSERT_EQ(measured.Quality->Channels.size(), 2U);
+    const ChannelQuality& left = measured.Quality->Channels[0];
+    EXPECT_DOUBLE_EQ(left.PeakDbfs, 20.0 * std::log10(0.5));
+    EXPECT_DOUBLE_EQ(left.RmsDbfs, 20.0 * std::log10(0.5));
+    EXPECT_NEAR(left.CrestDb, 0.0, 1e-12);
+    // Digital silence: no level, no crest.
+    EXPECT_EQ(measured.Quality->Channels[1].PeakDbfs, kNoLevel);
+    EXPECT_EQ(measured.Quality->Channels[1].RmsDbfs, kNoLevel);
+    EXPECT_EQ(measured.Quality->Channels[1].CrestDb, 0.0);
+
+    EXPECT_FALSE(FileAnalyzer(asked).Analyze(withoutSamples).Quality);
+    EXPECT_FALSE(FileAnalyzer().Analyze(withSamples).Quality);
+}
+
 } // namespace
 } // namespace pelarion

@@ -170,5 +170,134 @@ TEST(FigureRows, JsonLineTable) {
     }
 }
 
+// A mono file's quality figures: a clipped run, no true peak yet (not finite), no correlation.
+FileFigures MonoWithQuality() {
+    FileFigures f;
+    f.Path = "/a/q.wav";
+    f.HeaderRead = true;
+    f.ChannelCount = 1;
+    f.SampleRate = 48000;
+    f.Bits = 24;
+    f.Frames = 96000;
+    f.Channels = {{-1.0, 0.5, 0.5, 1.0, 0.0, 0.25, 0}};
+    FileQuality q;
+    q.Measured = true;
+    q.IntegratedLufs = -18.5;
+    q.LoudnessRangeLu = 4.25;
+    q.MaxMomentaryLufs = -12.0;
+    q.MaxShortTermLufs = -14.0;
+    ChannelQuality ch;
+    ch.PeakDbfs = 0.0;
+    ch.RmsDbfs = -12.0;
+    ch.CrestDb = 12.0;
+    ch.ClippedSamples = 5;
+    ch.ClippedRuns = 1;
+    ch.FirstClippedRunSeconds = 0.5;
+    ch.EffectiveBits = 16;
+    ch.StoredBits = 24;
+    ch.LeadingSilenceSeconds = 0.125;
+    ch.TrailingSilenceSeconds = 1.5;
+    q.Channels = {ch};
+    f.Quality = q;
+    return f;
+}
+
+TEST(FigureRows, QualityColumnsFollowTheLevels) {
+    const QualityProfile profile = *ProfileNamed("podcast");
+    const RowOptions qc{true, nullptr};
+    const RowOptions judged{true, &profile};
+    const std::string levels =
+        "path\tchannel\tchannel_count\tsample_rate\tbits\tframes\tmin\tmin_seconds\tmax\t"
+        "max_seconds\taverage\trms\t";
+    const std::string quality =
+        "lufs\tlra\tmax_momentary\tmax_short_term\tcorrelation\tpeak_dbfs\trms_dbfs\t"
+        "crest_db\ttrue_peak_dbtp\tclipped_samples\tclipped_runs\tfirst_clipped_run_"
+        "seconds\teffective_bits\tstored_bits\tinteger_bits\tleading_silence_seconds\t"
+        "trailing_silence_seconds\t";
+    EXPECT_EQ(TsvHeader(RowOptions{}), TsvHeader());
+    EXPECT_EQ(TsvHeader(qc), levels + quality + "status\n");
+    EXPECT_EQ(TsvHeader(judged), levels + quality + "verdict\treasons\tstatus\n");
+
+    const std::string head = "/a/q.wav\t1\t1\t48000\t24\t96000\t-100\t0.5\t50\t1\t0\t25\t";
+    const std::string figures = "-18.5\t4.25\t-12\t-14\t\t0\t-12\t12\t\t5\t1\t0.5\t16\t24\t0\t0.125\t1.5\t";
+    EXPECT_EQ(TsvRows(MonoWithQuality()), head + "ok\n");
+    EXPECT_EQ(TsvRows(MonoWithQuality(), qc), head + figures + "ok\n");
+    EXPECT_EQ(TsvRows(MonoWithQuality(), judged),
+              head + figures +
+                  "fail\tloudness -18.5 LUFS is below -16.0 +/- 1.0 LU; channel 1: 1 clipped run, 0 " +
+                  "allowed\tok\n");
+
+    // Without figures (the file could not be opened): every quality column empty, the verdict too.
+    FileFigures gone;
+    gone.Path = "/a/gone.wav";
+    gone.State = FileState::CannotOpen;
+    gone.Reason = "No such file or directory";
+    const std::string goneRow = TsvRows(gone, judged);
+    const std::string judgedHeader = TsvHeader(judged);
+    EXPECT_EQ(std::count(goneRow.begin(), goneRow.end(), '\t'),
+              std::count(judgedHeader.begin(), judgedHeader.end(), '\t'));
+    EXPECT_EQ(goneRow, "/a/gone.wav" + std::string(31, '\t') + "cannot open: No such file or directory\n");
+
+    // Samples but no quality figures (none were measured): the verdict is that loudness cannot be measured.
+    FileFigures unmeasured = MonoWithQuality();
+    unmeasured.Quality.reset();
+    EXPECT_EQ(TsvRows(unmeasured, judged),
+              head + std::string(17, '\t') +
+                  "fail\tloudness cannot be measured: no block is loud enough to count\tok\n");
+}
+
+TEST(FigureRows, QualityFieldsInJson) {
+    const QualityProfile profile = *ProfileNamed("podcast");
+    EXPECT_EQ(
+        JsonLine(MonoWithQuality(), {true, &profile}),
+        "{\"path\":\"/a/q.wav\",\"channel_count\":1,\"sample_rate\":48000,\"bits\":24,\"frames\":96000,"
+        "\"lufs\":-18.5,\"lra\":4.25,\"max_momentary\":-12,\"max_short_term\":-14,\"correlation\":null,"
+        "\"verdict\":\"fail\",\"reasons\":[\"loudness -18.5 LUFS is below -16.0 +/- 1.0 LU\",\"channel 1: 1 "
+        "clipped run, 0 allowed\"],\"status\":\"ok\",\"channels\":[{\"channel\":1,\"min\":-100,"
+        "\"min_seconds\":0.5,\"max\":50,\"max_seconds\":1,\"average\":0,\"rms\":25,\"peak_dbfs\":0,"
+        "\"rms_dbfs\":-12,\"crest_db\":12,\"true_peak_dbtp\":null,\"clipped_samples\":5,\"clipped_runs\":1,"
+        "\"first_clipped_run_seconds\":0.5,\"effective_bits\":16,\"stored_bits\":24,\"integer_bits\":0,"
+        "\"leading_silence_seconds\":0.125,\"trailing_silence_seconds\":1.5,\"status\":\"ok\"}]}\n");
+    FileFigures gone;
+    gone.Path = "/a/gone.wav";
+    gone.State = FileState::CannotOpen;
+    gone.Reason = "x";
+    EXPECT_EQ(
+        JsonLine(gone, {true, &profile}),
+        "{\"path\":\"/a/gone.wav\",\"channel_count\":null,\"sample_rate\":null,\"bits\":null,\"frames\":null,"
+        "\"lufs\":null,\"lra\":null,\"max_momentary\":null,\"max_short_term\":null,\"correlation\":null,"
+        "\"verdict\":null,\"reasons\":null,\"status\":\"cannot open: x\",\"channels\":[]}\n");
+}
+
+TEST(FigureRows, QualityLinesAreAligned) {
+    const QualityProfile profile = *ProfileNamed("podcast");
+    FileFigures gone;
+    gone.Path = "/a/gone.wav";
+    gone.State = FileState::CannotOpen;
+    gone.Reason = "No such file or directory";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string expected;
+    } rows[] = {
+        {"judged", QualityLine(MonoWithQuality(), &profile, "."),
+         "  -18.5    4.2          -      1   16/24       0.12/1.50  fail     /a/q.wav  (loudness -18.5 LUFS "
+         "is "
+         "below -16.0 +/- 1.0 LU; channel 1: 1 clipped run, 0 allowed)\n"},
+        {"no profile, comma", QualityLine(MonoWithQuality(), nullptr, ","),
+         "  -18,5    4,2          -      1   16/24       0,12/1,50  -        /a/q.wav\n"},
+        {"no figures", QualityLine(gone, &profile, "."),
+         "      -      -          -      -       -               -  -        /a/gone.wav  (cannot open: No "
+         "such "
+         "file or directory)\n"},
+    };
+    const std::size_t file = QualityLinesHeader().find("FILE");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.line, row.expected);
+        EXPECT_EQ(row.line.find("/a/"), file);
+    }
+}
+
 } // namespace
 } // namespace pelarion

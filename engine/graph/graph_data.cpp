@@ -89,6 +89,11 @@ std::int64_t GraphData::SliceWindowBegin(std::size_t s) const {
     return std::clamp(SliceCentre(s) - size / 2, BeginFrame, latest);
 }
 
+std::size_t GraphData::WindowFrames() const {
+    const std::int64_t range = std::max<std::int64_t>(RangeFrames(), 1);
+    return static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(FftSize), range));
+}
+
 std::size_t GraphData::SliceOf(std::int64_t frame) const {
     return PartOf(frame - BeginFrame, RangeFrames(), Slices);
 }

@@ -107,10 +107,13 @@ struct GraphData {
     // Spectrogram slice s stands for the frames [SliceBegin(s), SliceBegin(s + 1)), the middle of which is
     // SliceCentre(s). Its window of FftSize frames from SliceWindowBegin(s) is centred there too, except near
     // the range's ends: there it is moved inside, so that no window sees a false click at an edge (a range
-    // shorter than a window is padded with silence at its end).
+    // shorter than a window gets a window as long as itself, from its start).
     std::int64_t SliceBegin(std::size_t s) const;
     std::int64_t SliceCentre(std::size_t s) const;
     std::int64_t SliceWindowBegin(std::size_t s) const;
+    // The frames a slice's window weighs: FftSize, or the whole range where it is shorter than that (the
+    // window is then as long as the range, and the FFT pads it with zeros).
+    std::size_t WindowFrames() const;
     std::size_t SliceOf(std::int64_t frame) const;
     // Centre frequency of bin k.
     double BinHz(std::size_t k) const;

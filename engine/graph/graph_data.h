@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qc/quality_figures.h"
 #include "scan/channel_stats.h"
 #include "scan/sample_counter.h"
 
@@ -40,8 +41,9 @@ struct GraphPlan {
     std::size_t Columns = 0;
     std::size_t Slices = 0;
     std::size_t FftSize = 0;
-    std::size_t Bins = 0;    // FftSize / 2 + 1, from 0 Hz to half the sample rate
-    std::uint64_t Bytes = 0; // what the pass holds with these counts
+    std::size_t Bins = 0;        // FftSize / 2 + 1, from 0 Hz to half the sample rate
+    std::size_t ClippedRuns = 0; // runs of clipped samples kept per channel at most
+    std::uint64_t Bytes = 0;     // what the pass holds with these counts
 };
 
 // The counts for a range of frames frames in a file of channels channels, within kGraphMemoryLimit.
@@ -61,6 +63,10 @@ struct EnvelopeColumn {
 struct ChannelGraph {
     std::vector<EnvelopeColumn> Envelope; // GraphData::Columns entries
     std::vector<float> Spectrum;          // GraphData::Slices rows of GraphData::Bins values, dBFS
+    // The runs of at least kClipRunSamples clipped samples (ClipRuleOf) in the range, in frame order, frames
+    // counted from 0. Runs that meet in an envelope column are joined into one (so a run may hold unclipped
+    // frames between its parts); at most GraphPlan::ClippedRuns are kept, the first ones.
+    std::vector<ClippedRun> ClippedRuns;
     const float* Slice(std::size_t s, std::size_t bins) const { return Spectrum.data() + s * bins; }
 };
 

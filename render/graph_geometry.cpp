@@ -9,8 +9,9 @@ GraphGeometry::GraphGeometry(const GraphData& data, const GraphView& view, QSize
     : data_(&data), view_(view), size_(size) {
     const int width = std::max(size.width(), 1);
     const int height = std::max(size.height(), 1);
-    // Text scales with the picture: 13 px at the default size, never below 8 px.
-    font_ = std::clamp(std::min(width / 100, height / 50), 8, 13);
+    // Text scales with the picture, so that a saved picture printed on a page reads as well as one on
+    // screen: 22 px at the default size, 11 px in a window's picture of 350 px, never below 10 px.
+    font_ = std::clamp(static_cast<int>(std::lround(std::min(width / 72.0, height / 32.0))), 10, 64);
     // Left: level and frequency labels ("-100%", "20 kHz"); right: the colour scale and its labels. The level
     // picture keeps the same right margin, so that both time axes line up.
     const int left = std::min(font_ * 5 + 10, width / 4);
@@ -18,7 +19,8 @@ GraphGeometry::GraphGeometry(const GraphData& data, const GraphView& view, QSize
     const int top = std::min(font_ * 2, height / 6);
     const int bottom = std::min(font_ * 3, height / 5);
     const auto lanes = static_cast<int>(data.PerChannel.size());
-    const int gap = lanes > 1 ? std::min(font_, height / (4 * lanes)) : 0;
+    // Labels stay within their lane's height: a small gap keeps lanes apart.
+    const int gap = lanes > 1 ? std::min(font_ / 2, height / (4 * lanes)) : 0;
     const int laneHeight = lanes > 0 ? std::max(1, (height - top - bottom - gap * (lanes - 1)) / lanes) : 0;
     const int plotWidth = std::max(1, width - left - right);
     for (int c = 0; c < lanes; ++c) {

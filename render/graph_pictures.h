@@ -15,8 +15,8 @@ namespace pelarion::render {
 
 // Per channel: the peak envelope (lowest to highest sample per pixel column), the RMS inside it, the level
 // axis of the view, the time axis (seconds, clock time from a minute on), and the report's minimum and
-// maximum marked where and when the report has them (GraphData::Levels), with their values. Text grows
-// with the picture's size.
+// maximum marked where and when the report has them (GraphData::Levels), with their values; runs of clipped
+// samples (ChannelGraph::ClippedRuns) as red bands along the lane's edges. Text grows with the picture.
 QImage DrawLevels(const GraphData& data, const GraphView& view = {}, QSize size = kDefaultPictureSize);
 
 // Per channel: the spectrum's dBFS as colour (scale on the right), frequency axis in Hz (linear or

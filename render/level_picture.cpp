@@ -28,6 +28,7 @@ const QColor kMaxMark(200, 30, 30);
 const QColor kMinMark(20, 130, 60);
 const QColor kText(32, 32, 32);
 const QColor kPlate(255, 255, 255, 180);
+const QColor kClipped(230, 20, 20);
 
 void DrawLevelAxis(QPainter& painter, const GraphGeometry& geometry, std::size_t lane) {
     const QRect r = geometry.Lane(lane);
@@ -135,6 +136,28 @@ void DrawMarker(QPainter& painter, const GraphGeometry& geometry, std::size_t la
     painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, text);
 }
 
+// Each run of clipped samples as a red band along the lane's top and bottom edges, at least two pixels wide
+// so that a run of three samples in an hour still shows.
+void DrawClippedRuns(QPainter& painter, const GraphGeometry& geometry, std::size_t lane) {
+    const QRect r = geometry.Lane(lane);
+    const int band = std::max(3, geometry.FontPixels() / 3);
+    for (const ClippedRun& run : geometry.Data().PerChannel[lane].ClippedRuns) {
+        const double from = geometry.XOfFrame(static_cast<double>(run.Start));
+        const double to = geometry.XOfFrame(static_cast<double>(run.Start + run.Frames));
+        if (to < r.left() || from > r.left() + r.width()) {
+            continue;
+        }
+        int left = std::max(r.left(), static_cast<int>(std::floor(from)));
+        int right = std::min(r.right(), static_cast<int>(std::ceil(to)) - 1);
+        if (right - left < 1) {
+            right = std::min(r.right(), left + 1);
+            left = right - 1;
+        }
+        painter.fillRect(QRect(left, r.top(), right - left + 1, band), kClipped);
+        painter.fillRect(QRect(left, r.bottom() + 1 - band, right - left + 1, band), kClipped);
+    }
+}
+
 } // namespace
 
 QImage DrawLevels(const GraphData& data, const GraphView& view, QSize size) {
@@ -162,6 +185,11 @@ QImage DrawLevels(const GraphData& data, const GraphView& view, QSize size) {
     painter.setRenderHint(QPainter::Antialiasing);
     detail::DrawLaneNames(painter, geometry,
                           view.Levels == LevelAxis::Percent ? QStringLiteral("%") : QStringLiteral("dBFS"));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (std::size_t c = 0; c < geometry.Lanes(); ++c) {
+        DrawClippedRuns(painter, geometry, c);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     for (std::size_t c = 0; c < geometry.Lanes() && c < data.Levels.size(); ++c) {
         const ChannelLevels& levels = data.Levels[c];
         DrawMarker(painter, geometry, c, levels.MaxValue / data.FullScale, levels.MaxFrame, true);

@@ -1,5 +1,6 @@
 // How the pictures lay out their text and marks: level labels that stay apart for any number of lanes,
-// text that grows with the picture and a time axis in clock time for long files.
+// text that grows with the picture, a time axis in clock time for long files, clipped runs marked where
+// they are.
 #include "axis_ticks.h"
 #include "coded_wav.h"
 #include "graph_geometry.h"
@@ -159,6 +160,58 @@ TEST(PictureLayout, WritesTheTimeAxisInClockTimeForLongRanges) {
     // A time a hair under a whole second, as frames give it, reads as that second.
     const TimeAxis minutes = TimeAxisBetween(0.0, 600.0, 40.0);
     EXPECT_EQ(TimeText(minutes, 119.99999999, "."), "2:00");
+}
+
+TEST(PictureLayout, MarksClippedRunsOnTheirLaneAtTheirTime) {
+    // Two channels of quiet; channel 2 clips for 4 samples at frame 30000 and for 3 at the very end.
+    constexpr int kFrames = 48000;
+    std::vector<std::int16_t> samples(2 * kFrames, 100);
+    for (int f = 30000; f < 30004; ++f) {
+        samples[2 * static_cast<std::size_t>(f) + 1] = 32767;
+    }
+    for (int f = kFrames - 3; f < kFrames; ++f) {
+        samples[2 * static_cast<std::size_t>(f) + 1] = -32768;
+    }
+    test::WavBuilder b;
+    b.SampleRate = 48000;
+    b.Samples16(samples);
+    GraphData data = ComputeGraphData(b.Bytes());
+    ASSERT_EQ(data.PerChannel[1].ClippedRuns.size(), 2U);
+    data.Levels.clear(); // no extremes' markers: only the runs are red
+    const auto red = [](QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 80 && qBlue(pixel) < 80; };
+    for (const QSize size : {kDefaultPictureSize, QSize(1000, 350)}) {
+        SCOPED_TRACE(size.width());
+        const QImage image = DrawLevels(data, {}, size);
+        const GraphGeometry geometry(data, {}, size);
+        const QRect first = geometry.Lane(0);
+        const QRect second = geometry.Lane(1);
+        for (const std::int64_t frame : {std::int64_t{30002}, std::int64_t{kFrames - 1}}) {
+            const int x = static_cast<int>(std::floor(geometry.XOfFrame(static_cast<double>(frame))));
+            SCOPED_TRACE(frame);
+            EXPECT_TRUE(red(image.pixel(x, second.top())));
+            EXPECT_TRUE(red(image.pixel(x, second.bottom())));
+            EXPECT_FALSE(red(image.pixel(x, first.top())));
+            EXPECT_FALSE(red(image.pixel(x, second.center().y())));
+        }
+        // Nowhere else along the lane's edge.
+        int marked = 0;
+        for (int x = second.left(); x <= second.right(); ++x) {
+            marked += red(image.pixel(x, second.top())) ? 1 : 0;
+        }
+        EXPECT_LE(marked, 6);
+        // A zoomed view shows the run stretched over its frames' width.
+        GraphView zoom;
+        zoom.BeginFrame = 29990;
+        zoom.EndFrame = 30010;
+        const QImage zoomed = DrawLevels(data, zoom, size);
+        const GraphGeometry zoomedGeometry(data, zoom, size);
+        const int from = static_cast<int>(std::ceil(zoomedGeometry.XOfFrame(30000)));
+        const int to = static_cast<int>(std::floor(zoomedGeometry.XOfFrame(30004))) - 1;
+        EXPECT_TRUE(red(zoomed.pixel(from, second.top())));
+        EXPECT_TRUE(red(zoomed.pixel(to, second.top())));
+        EXPECT_FALSE(red(zoomed.pixel(from - 3, second.top())));
+        EXPECT_FALSE(red(zoomed.pixel(to + 3, second.top())));
+    }
 }
 
 } // namespace

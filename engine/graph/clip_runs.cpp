@@ -12,7 +12,21 @@ ClipRunFinder::ClipRunFinder(GraphData& data, int validBits, std::size_t mostRun
       frameBytes_(data.Channels * BytesPerSample(data.Coding)), sampleBytes_(BytesPerSample(data.Coding)),
       mostRuns_(mostRuns), open_(data.PerChannel.size(), -1) {}
 
-void ClipRunFinder::Add(const std::uint8_t* samples, std::size_t frames) {
+bool ClipRunFinder::MayClip(const EnvelopeBuilder::Extremes& extremes) const {
+    if (extremes.Low > extremes.High) {
+        return false;
+    }
+    // The rule clips at and beyond two extremes, so the block's own extremes tell. Compared as doubles, which
+    // may round 64-bit values: a rounded value can only seem clipped when it is not (the samples then
+    // decide), never the other way round.
+    if (rule_.Float) {
+        return rule_.Clipped(extremes.Low) || rule_.Clipped(extremes.High);
+    }
+    return extremes.Low <= static_cast<double>(rule_.Low) || extremes.High >= static_cast<double>(rule_.High);
+}
+
+void ClipRunFinder::Add(const std::uint8_t* samples, std::size_t frames,
+                        const std::vector<EnvelopeBuilder::Extremes>& extremes) {
     const std::int64_t count =
         std::min<std::int64_t>(static_cast<std::int64_t>(frames), data_.RangeFrames() - taken_);
     if (count <= 0) {
@@ -22,6 +36,12 @@ void ClipRunFinder::Add(const std::uint8_t* samples, std::size_t frames) {
     WithCoding(data_.Coding, [&]<typename Coding>() {
         for (std::size_t c = 0; c < open_.size(); ++c) {
             const std::uint8_t* p = samples + c * sampleBytes_;
+            if (!MayClip(extremes[c])) {
+                if (open_[c] >= 0) {
+                    Close(c, first);
+                }
+                continue;
+            }
             std::int64_t open = open_[c];
             for (std::int64_t f = 0; f < count; ++f, p += frameBytes_) {
                 if (rule_.Clipped(Coding::Read(p))) {

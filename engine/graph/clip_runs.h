@@ -1,5 +1,6 @@
 #pragma once
 
+#include "envelope_builder.h"
 #include "graph_data.h"
 #include "qc/clip_rule.h"
 
@@ -20,12 +21,17 @@ public:
     ClipRunFinder(GraphData& data, int validBits, std::size_t mostRuns);
 
     // Takes frames interleaved frames that follow those taken so far; frames beyond the range are left out.
-    void Add(const std::uint8_t* samples, std::size_t frames);
+    // extremes: those of the same frames per channel (EnvelopeBuilder::BlockExtremes), so that a channel
+    // whose extremes are not clipped is passed over without a look at its samples.
+    void Add(const std::uint8_t* samples, std::size_t frames,
+             const std::vector<EnvelopeBuilder::Extremes>& extremes);
     // Closes the runs still open where the samples ended.
     void Finish();
 
 private:
     void Close(std::size_t channel, std::int64_t end);
+    // Whether a channel with these extremes may hold a clipped sample.
+    bool MayClip(const EnvelopeBuilder::Extremes& extremes) const;
 
     GraphData& data_;
     ClipRule rule_;

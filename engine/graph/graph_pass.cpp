@@ -59,7 +59,7 @@ public:
         }
         envelope_.Add(samples, frames);
         spectrum_.Add(samples, frames);
-        clips_.Add(samples, frames);
+        clips_.Add(samples, frames, envelope_.BlockExtremes());
         data_.FramesDone =
             std::min(data_.RangeFrames(), data_.FramesDone + static_cast<std::int64_t>(frames));
         data_.SlicesDone = spectrum_.SlicesDone();

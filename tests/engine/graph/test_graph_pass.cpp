@@ -2,6 +2,7 @@
 // the right columns, the report's extremes for the markers, coded files, files without graphs, zoomed
 // ranges, progress and cancelling, and counts that stay fixed for large files.
 #include "coded_wav.h"
+#include "graph_limits.h"
 #include "graph_pass.h"
 #include "real_fft.h"
 #include "report/analysis_run.h"
@@ -626,6 +627,32 @@ TEST(GraphPass, FindsTheRunsOfClippedSamples) {
         options.Columns = 1;
         EXPECT_EQ(runs(ComputeGraphData(bytes, options), 0), (Runs{{1000, 5007}}));
     }
+}
+
+TEST(GraphPass, FindsClippedRunsThatMeetABlocksEnd) {
+    // 16-bit stereo is read in blocks of kBlockBytes / 4 frames: a run that ends with the first block, and
+    // one that goes on into the second, where nothing else clips.
+    const auto blockFrames = static_cast<int>(graph::kBlockBytes / 4);
+    std::vector<std::int16_t> samples(4 * static_cast<std::size_t>(blockFrames), 0);
+    const auto put = [&](int frame, int channel, std::int16_t value) {
+        samples[2 * static_cast<std::size_t>(frame) + static_cast<std::size_t>(channel)] = value;
+    };
+    for (int f = blockFrames - 6; f < blockFrames; ++f) {
+        put(f, 0, 32767);
+    }
+    for (int f = blockFrames - 2; f < blockFrames + 1; ++f) {
+        put(f, 1, -32768);
+    }
+    test::WavBuilder b;
+    b.Samples16(samples);
+    const GraphData data = ComputeGraphData(b.Bytes());
+    ASSERT_EQ(data.Status, GraphStatus::Done) << data.Reason;
+    ASSERT_EQ(data.PerChannel[0].ClippedRuns.size(), 1U);
+    EXPECT_EQ(data.PerChannel[0].ClippedRuns[0].Start, blockFrames - 6);
+    EXPECT_EQ(data.PerChannel[0].ClippedRuns[0].Frames, 6);
+    ASSERT_EQ(data.PerChannel[1].ClippedRuns.size(), 1U);
+    EXPECT_EQ(data.PerChannel[1].ClippedRuns[0].Start, blockFrames - 2);
+    EXPECT_EQ(data.PerChannel[1].ClippedRuns[0].Frames, 3);
 }
 
 std::vector<std::uint8_t> Silence16(std::size_t frames, int channels) {

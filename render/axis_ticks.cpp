@@ -7,6 +7,20 @@
 
 namespace pelarion::render {
 
+namespace {
+
+// The fraction digits step needs (0.25 needs 2), at most 6.
+int DecimalsOf(double step) {
+    int digits = 0;
+    while (digits < 6 &&
+           std::abs(step * std::pow(10.0, digits) - std::round(step * std::pow(10.0, digits))) > 1e-6) {
+        ++digits;
+    }
+    return digits;
+}
+
+} // namespace
+
 double RoundStep(double least) {
     if (!(least > 0.0) || !std::isfinite(least)) {
         return 1.0;
@@ -51,16 +65,68 @@ std::vector<double> LogTicksBetween(double low, double high) {
 }
 
 std::string TickText(double value, double step, std::string_view decimalSeparator) {
-    int digits = 0;
-    while (digits < 6 &&
-           std::abs(step * std::pow(10.0, digits) - std::round(step * std::pow(10.0, digits))) > 1e-6) {
-        ++digits;
-    }
+    const int digits = DecimalsOf(step);
     std::string pattern = "0";
     if (digits > 0) {
         pattern += '.' + std::string(static_cast<std::size_t>(digits), '0');
     }
     return FormatNumber(value, pattern, decimalSeparator);
+}
+
+TimeAxis TimeAxisBetween(double from, double to, double least) {
+    TimeAxis axis;
+    axis.Clock = to >= 60.0;
+    axis.Hours = to >= 3600.0;
+    axis.Step = RoundStep(least);
+    if (axis.Clock && axis.Step >= 1.0) {
+        // Steps that are round on a clock; beyond 12 hours, whole days and their round multiples.
+        static constexpr double kClockSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,  300,
+                                                 600, 900, 1800, 3600, 7200, 10800, 21600, 43200};
+        axis.Step = 0.0;
+        for (const double step : kClockSteps) {
+            if (step >= least * (1.0 - 1e-9)) {
+                axis.Step = step;
+                break;
+            }
+        }
+        if (axis.Step == 0.0) {
+            axis.Step = 86400.0 * RoundStep(least / 86400.0);
+        }
+    }
+    axis.Ticks = TicksBetween(from, to, axis.Step);
+    return axis;
+}
+
+std::string TimeText(const TimeAxis& axis, double seconds, std::string_view decimalSeparator) {
+    if (!axis.Clock) {
+        return TickText(seconds, axis.Step, decimalSeparator);
+    }
+    // Counted in units of the last decimal shown, so that 59.9999 with whole steps reads 1:00.
+    const int digits = DecimalsOf(axis.Step);
+    long long scale = 1;
+    for (int d = 0; d < digits; ++d) {
+        scale *= 10;
+    }
+    const long long units = std::llround(std::abs(seconds) * static_cast<double>(scale));
+    const long long whole = units / scale;
+    const auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    std::string text = seconds < 0 && units > 0 ? "-" : "";
+    if (axis.Hours) {
+        text += std::to_string(whole / 3600) + ':' + two(whole / 60 % 60);
+    } else {
+        text += std::to_string(whole / 60);
+    }
+    text += ':' + two(whole % 60);
+    if (digits > 0) {
+        const std::string fraction = std::to_string(units % scale);
+        text += std::string(decimalSeparator) +
+                std::string(static_cast<std::size_t>(digits) - fraction.size(), '0') + fraction;
+    }
+    return text;
+}
+
+std::string TimeUnit(const TimeAxis& axis) {
+    return !axis.Clock ? "s" : axis.Hours ? "h:mm:ss" : "m:ss";
 }
 
 std::string HzText(double hz, std::string_view decimalSeparator) {

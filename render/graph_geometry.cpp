@@ -10,12 +10,13 @@ GraphGeometry::GraphGeometry(const GraphData& data, const GraphView& view, QSize
     : data_(&data), view_(view), size_(size) {
     const int width = std::max(size.width(), 1);
     const int height = std::max(size.height(), 1);
-    // Text scales with the picture: 13 px at the default size, never below 8 px; pixels of the screen, so
-    // that a picture drawn for a ratio of 2 has text of twice as many device pixels.
+    // Text scales with the picture, so that a saved picture printed on a page reads as well as one on
+    // screen: 22 px at the default size, 11 px in a window's picture of 350 px, never below 10 px; pixels
+    // of the screen, so that a picture drawn for a ratio of 2 has text of twice as many device pixels.
     const double ratio = std::max(1.0, view.PixelRatio);
     font_ = static_cast<int>(std::lround(
-        std::clamp(std::min(static_cast<int>(width / ratio) / 100, static_cast<int>(height / ratio) / 50), 8,
-                   13) *
+        std::clamp(static_cast<int>(std::lround(std::min(width / ratio / 72.0, height / ratio / 32.0))), 10,
+                   64) *
         ratio));
     // Left: level and frequency labels ("-100%", "20 kHz"); right: the colour scale and its labels. The level
     // picture keeps the same right margin, so that both time axes line up.
@@ -25,7 +26,8 @@ GraphGeometry::GraphGeometry(const GraphData& data, const GraphView& view, QSize
     const int top = std::min(font_ * 2, height / 6);
     const int bottom = std::min(font_ * 3, height / 5);
     const auto lanes = static_cast<int>(laneCount.value_or(data.PerChannel.size()));
-    const int gap = lanes > 1 ? std::min(font_, height / (4 * lanes)) : 0;
+    // Labels stay within their lane's height: a small gap keeps lanes apart.
+    const int gap = lanes > 1 ? std::min(font_ / 2, height / (4 * lanes)) : 0;
     const int laneHeight = lanes > 0 ? std::max(1, (height - top - bottom - gap * (lanes - 1)) / lanes) : 0;
     const int plotWidth = std::max(1, width - left - right);
     for (int c = 0; c < lanes; ++c) {

@@ -31,8 +31,10 @@ public:
     std::optional<std::size_t> LaneAt(QPoint point) const;
     // The colour scale's bar, right of the lanes.
     QRect LegendBar() const { return legend_; }
-    // Height of the text drawn, in pixels.
+    // Height of the text drawn, in pixels (its pixel size).
     int FontPixels() const { return font_; }
+    // Height of a one-line label box: the text's digits and capitals with a pixel to spare.
+    int LabelHeight() const { return font_ + 2; }
 
     // The frames shown.
     std::int64_t BeginFrame() const { return begin_; }

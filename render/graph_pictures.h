@@ -15,12 +15,13 @@ namespace pelarion::render {
 // are laid out by GraphGeometry, alike in both pictures.
 
 // Per channel: the peak envelope (lowest to highest sample per pixel column), the RMS inside it, the level
-// axis of the view, the time axis in seconds, and the report's minimum and maximum marked where and when
-// the report has them (GraphData::Levels), with their values.
+// axis of the view, the time axis (seconds, clock time from a minute on), and the report's minimum and
+// maximum marked where and when the report has them (GraphData::Levels), with their values; runs of clipped
+// samples (ChannelGraph::ClippedRuns) as red bands along the lane's edges. Text grows with the picture.
 QImage DrawLevels(const GraphData& data, const GraphView& view = {}, QSize size = kDefaultPictureSize);
 
 // Per channel: the spectrum's dBFS as colour (scale on the right), frequency axis in Hz (linear or
-// logarithmic), time axis in seconds lined up with the level picture's.
+// logarithmic), time axis lined up with the level picture's.
 QImage DrawSpectrogram(const GraphData& data, const GraphView& view = {}, QSize size = kDefaultPictureSize);
 
 // One lane: the momentary and short-term loudness over time in LUFS (data give the time axis, lined up

@@ -3,6 +3,7 @@
 #include "axis_ticks.h"
 #include "graph_geometry.h"
 #include "graph_readout.h"
+#include "level_axis.h"
 #include "picture_parts.h"
 #include "report/report_format.h"
 
@@ -26,37 +27,8 @@ const QColor kRms(30, 70, 140);
 const QColor kMaxMark(200, 30, 30);
 const QColor kMinMark(20, 130, 60);
 const QColor kText(32, 32, 32);
-
-// The ticks of a lane's level axis: fractions of full scale, with their labels.
-struct LevelTick {
-    double Level;
-    QString Label;
-};
-
-std::vector<LevelTick> LevelTicks(const GraphGeometry& geometry, std::size_t lane) {
-    const GraphView& view = geometry.View();
-    std::vector<LevelTick> ticks;
-    // Labels at least two text lines apart.
-    const double laneHalf = geometry.Lane(lane).height() / 2.0;
-    const double room = laneHalf / (2.0 * geometry.FontPixels());
-    if (view.Levels == LevelAxis::Percent) {
-        const double step = room >= 4 ? 0.25 : room >= 2 ? 0.5 : 1.0;
-        for (const double v : TicksBetween(-1.0, 1.0, step)) {
-            ticks.push_back({v, Utf8(FormatNumber(v, "0%", view.DecimalSeparator))});
-        }
-        return ticks;
-    }
-    const double floor = std::min(view.LevelFloorDb, -1.0);
-    const double step = RoundStep(-floor / std::max(1.0, room));
-    ticks.push_back({0.0, Utf8("-\u221e")});
-    for (const double db : TicksBetween(floor + step / 2, 0.0, step)) {
-        const QString label = Utf8(TickText(db, step, view.DecimalSeparator));
-        const double level = std::pow(10.0, db / 20.0);
-        ticks.push_back({level, label});
-        ticks.push_back({-level, label});
-    }
-    return ticks;
-}
+const QColor kPlate(255, 255, 255, 180);
+const QColor kClipped(230, 20, 20);
 
 void DrawLevelAxis(QPainter& painter, const GraphGeometry& geometry, std::size_t lane) {
     const QRect r = geometry.Lane(lane);
@@ -68,8 +40,9 @@ void DrawLevelAxis(QPainter& painter, const GraphGeometry& geometry, std::size_t
         painter.drawLine(r.left(), y, r.right(), y);
         painter.setPen(kText);
         painter.drawLine(r.left() - font / 3, y, r.left() - 1, y);
-        const QRect box(0, y - font, r.left() - font / 2, 2 * font);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, tick.Label);
+    }
+    for (const AxisLabel& label : LevelAxisLabels(geometry, lane)) {
+        painter.drawText(label.Box, Qt::AlignRight | Qt::AlignVCenter, label.Text);
     }
 }
 
@@ -128,8 +101,14 @@ void DrawMarker(QPainter& painter, const GraphGeometry& geometry, std::size_t la
         return; // never reached (the report shows time 0), or outside the view's range
     }
     const double y = geometry.YOfLevel(lane, level);
-    const double size = geometry.FontPixels() * 0.6;
-    const double side = maximum ? -1.0 : 1.0; // the triangle sits above a maximum, below a minimum
+    // Small enough for a low lane, where the triangles of neighbouring lanes would meet.
+    const double size = std::min(geometry.FontPixels() * 0.6, r.height() / 10.0);
+    // The triangle sits above a maximum and below a minimum, or inside the lane where that would leave it.
+    double side = maximum ? -1.0 : 1.0;
+    const double tip = y + side * 1.6 * size;
+    if (tip < r.top() || tip > r.bottom() + 1) {
+        side = -side;
+    }
     const QColor colour = maximum ? kMaxMark : kMinMark;
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
@@ -150,8 +129,33 @@ void DrawMarker(QPainter& painter, const GraphGeometry& geometry, std::size_t la
     }
     const int top = std::clamp(static_cast<int>(y + side * 1.6 * size) - (maximum ? font + font / 3 : 0),
                                r.top(), r.bottom() - font - font / 3);
+    // On a light plate: readable over the envelope as over the empty plot.
+    const QRect box(left, top, width, font + font / 3);
+    painter.fillRect(box.adjusted(-2, 0, 2, 0), kPlate);
     painter.setPen(colour);
-    painter.drawText(QRect(left, top, width, font + font / 3), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, text);
+}
+
+// Each run of clipped samples as a red band along the lane's top and bottom edges, at least two pixels wide
+// so that a run of three samples in an hour still shows.
+void DrawClippedRuns(QPainter& painter, const GraphGeometry& geometry, std::size_t lane) {
+    const QRect r = geometry.Lane(lane);
+    const int band = std::max(3, geometry.FontPixels() / 3);
+    for (const ClippedRun& run : geometry.Data().PerChannel[lane].ClippedRuns) {
+        const double from = geometry.XOfFrame(static_cast<double>(run.Start));
+        const double to = geometry.XOfFrame(static_cast<double>(run.Start + run.Frames));
+        if (to < r.left() || from > r.left() + r.width()) {
+            continue;
+        }
+        int left = std::max(r.left(), static_cast<int>(std::floor(from)));
+        int right = std::min(r.right(), static_cast<int>(std::ceil(to)) - 1);
+        if (right - left < 1) {
+            right = std::min(r.right(), left + 1);
+            left = right - 1;
+        }
+        painter.fillRect(QRect(left, r.top(), right - left + 1, band), kClipped);
+        painter.fillRect(QRect(left, r.bottom() + 1 - band, right - left + 1, band), kClipped);
+    }
 }
 
 } // namespace
@@ -181,6 +185,11 @@ QImage DrawLevels(const GraphData& data, const GraphView& view, QSize size) {
     painter.setRenderHint(QPainter::Antialiasing);
     detail::DrawLaneNames(painter, geometry,
                           view.Levels == LevelAxis::Percent ? QStringLiteral("%") : QStringLiteral("dBFS"));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (std::size_t c = 0; c < geometry.Lanes(); ++c) {
+        DrawClippedRuns(painter, geometry, c);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     for (std::size_t c = 0; c < geometry.Lanes() && c < data.Levels.size(); ++c) {
         const ChannelLevels& levels = data.Levels[c];
         DrawMarker(painter, geometry, c, levels.MaxValue / data.FullScale, levels.MaxFrame, true);

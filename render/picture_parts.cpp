@@ -24,12 +24,16 @@ QImage BlankPicture(const GraphGeometry& geometry) {
     return image;
 }
 
-void SetUpPainter(QPainter& painter, const GraphGeometry& geometry) {
+QFont PictureFont(const GraphGeometry& geometry) {
     // A fixed pixel size: pictures look the same whatever the screen's resolution.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(geometry.FontPixels());
-    painter.setFont(font);
+    return font;
+}
+
+void SetUpPainter(QPainter& painter, const GraphGeometry& geometry) {
+    painter.setFont(PictureFont(geometry));
     painter.setPen(kText);
 }
 
@@ -49,13 +53,23 @@ void DrawTimeAxis(QPainter& painter, const GraphGeometry& geometry, bool grid) {
     }
     const QRect last = geometry.Lane(geometry.Lanes() - 1);
     const GraphData& data = geometry.Data();
+    const std::string& separator = geometry.View().DecimalSeparator;
     const double rate = data.Seconds(1.0) > 0 ? 1.0 / data.Seconds(1.0) : 1.0;
     const double from = data.Seconds(static_cast<double>(geometry.BeginFrame()));
     const double to = data.Seconds(static_cast<double>(geometry.EndFrame()));
-    // Labels about seven characters apart.
-    const double step = RoundStep((to - from) * geometry.FontPixels() * 7 / last.width());
     const int font = geometry.FontPixels();
-    for (const double t : TicksBetween(from, to, step)) {
+    const double secondsPerPixel = (to - from) / last.width();
+    // Labels about seven characters apart, or further where the widest label needs it.
+    TimeAxis axis = TimeAxisBetween(from, to, secondsPerPixel * font * 7);
+    int widest = 0;
+    for (const double t : axis.Ticks) {
+        widest =
+            std::max(widest, painter.fontMetrics().horizontalAdvance(Utf8(TimeText(axis, t, separator))));
+    }
+    if (widest + 2 * font > axis.Step / secondsPerPixel) {
+        axis = TimeAxisBetween(from, to, secondsPerPixel * (widest + 2 * font));
+    }
+    for (const double t : axis.Ticks) {
         const int x =
             std::clamp(static_cast<int>(std::floor(geometry.XOfFrame(t * rate))), last.left(), last.right());
         if (grid) {
@@ -67,27 +81,27 @@ void DrawTimeAxis(QPainter& painter, const GraphGeometry& geometry, bool grid) {
         }
         painter.setPen(kText);
         painter.drawLine(x, last.bottom() + 1, x, last.bottom() + font / 3);
-        const QString label = Utf8(TickText(t, step, geometry.View().DecimalSeparator));
+        const QString label = Utf8(TimeText(axis, t, separator));
         // Centred under its tick, except at the ends, where it would run into the unit or the margin.
-        const int half = painter.fontMetrics().horizontalAdvance(label) / 2 + 1;
+        const int width = painter.fontMetrics().horizontalAdvance(label) + 2;
+        const int half = width / 2;
         const int top = last.bottom() + font / 3;
+        const int height = font + font / 2;
         if (x + half > last.right()) {
-            painter.drawText(QRect(x - 8 * font, top, 8 * font + 1, font + font / 2),
-                             Qt::AlignRight | Qt::AlignTop, label);
+            painter.drawText(QRect(x - width, top, width + 1, height), Qt::AlignRight | Qt::AlignTop, label);
         } else if (x - half < last.left()) {
-            painter.drawText(QRect(x, top, 8 * font, font + font / 2), Qt::AlignLeft | Qt::AlignTop, label);
+            painter.drawText(QRect(x, top, width, height), Qt::AlignLeft | Qt::AlignTop, label);
         } else {
-            painter.drawText(QRect(x - 4 * font, top, 8 * font, font + font / 2),
-                             Qt::AlignHCenter | Qt::AlignTop, label);
+            painter.drawText(QRect(x - half - 1, top, width + 2, height), Qt::AlignHCenter | Qt::AlignTop,
+                             label);
         }
     }
-    painter.drawText(QRect(last.right() + font / 2, last.bottom() + font / 3, 3 * font, font + font / 2),
-                     Qt::AlignLeft | Qt::AlignTop, QStringLiteral("s"));
+    painter.drawText(QRect(last.right() + font / 2, last.bottom() + font / 3, 5 * font, font + font / 2),
+                     Qt::AlignLeft | Qt::AlignTop, Utf8(TimeUnit(axis)));
 }
 
 void DrawLaneNames(QPainter& painter, const GraphGeometry& geometry, const QString& unit) {
     painter.setPen(kText);
-    const int font = geometry.FontPixels();
     for (std::size_t c = 0; c < geometry.Lanes(); ++c) {
         const QRect lane = geometry.Lane(c);
         QString name = QStringLiteral("Channel %1").arg(c + 1);
@@ -97,12 +111,19 @@ void DrawLaneNames(QPainter& painter, const GraphGeometry& geometry, const QStri
         if (painter.fontMetrics().horizontalAdvance(name) > lane.height()) {
             name = QString::number(c + 1);
         }
+        const QRect box = LaneNameBox(geometry, c);
         painter.save();
-        painter.translate(0, lane.top() + lane.height());
+        painter.translate(box.left(), box.bottom() + 1);
         painter.rotate(-90);
-        painter.drawText(QRect(0, 0, lane.height(), font + font / 2), Qt::AlignCenter, name);
+        painter.drawText(QRect(0, 0, box.height(), box.width()), Qt::AlignCenter, name);
         painter.restore();
     }
+}
+
+QRect LaneNameBox(const GraphGeometry& geometry, std::size_t c) {
+    const QRect lane = geometry.Lane(c);
+    const int font = geometry.FontPixels();
+    return QRect(0, lane.top(), font + font / 2, lane.height());
 }
 
 void DrawReason(QPainter& painter, const GraphGeometry& geometry) {

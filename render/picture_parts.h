@@ -18,6 +18,7 @@ QString Utf8(const std::string& text);
 
 // A white picture of the geometry's size, and a painter on it with the pictures' font.
 QImage BlankPicture(const GraphGeometry& geometry);
+QFont PictureFont(const GraphGeometry& geometry);
 void SetUpPainter(QPainter& painter, const GraphGeometry& geometry);
 
 // The view's title and what the picture shows, at the top left.
@@ -29,6 +30,8 @@ void DrawTimeAxis(QPainter& painter, const GraphGeometry& geometry, bool grid);
 // "Channel n" and the unit of the level axis (if any), turned upright in the left margin beside each lane,
 // where no graph or marker can cover it; just the number where a lane is too short for that.
 void DrawLaneNames(QPainter& painter, const GraphGeometry& geometry, const QString& unit);
+// Where lane c's name goes: a column at the picture's left edge, as high as the lane.
+QRect LaneNameBox(const GraphGeometry& geometry, std::size_t c);
 
 // The data's reason (or "No graph data") in the middle of a picture without lanes.
 void DrawReason(QPainter& painter, const GraphGeometry& geometry);

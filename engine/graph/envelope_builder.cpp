@@ -14,7 +14,8 @@ namespace {
 // squares stay in registers over the segment; 8-bit and 16-bit squares sum exactly in 64 bits (a segment
 // lies within one block).
 template <typename Coding>
-void FoldSegment(const std::uint8_t* p, std::size_t stride, std::size_t count, EnvelopeBuilder::Sums& sums) {
+void FoldSegment(const std::uint8_t* p, std::size_t stride, std::size_t count, EnvelopeBuilder::Sums& sums,
+                 EnvelopeBuilder::Extremes& block) {
     using Value = typename Coding::Value;
     using Square = std::conditional_t<!Coding::kFloat && Coding::kBytes <= 2, std::int64_t, double>;
     Value lo = std::numeric_limits<Value>::max();
@@ -25,6 +26,10 @@ void FoldSegment(const std::uint8_t* p, std::size_t stride, std::size_t count, E
         const Value v = Coding::Read(p);
         if constexpr (Coding::kFloat) {
             if (!std::isfinite(v)) {
+                if (std::isinf(v)) {
+                    block.Low = std::min(block.Low, static_cast<double>(v));
+                    block.High = std::max(block.High, static_cast<double>(v));
+                }
                 continue; // left out, as in the report
             }
         }
@@ -38,6 +43,8 @@ void FoldSegment(const std::uint8_t* p, std::size_t stride, std::size_t count, E
     }
     const auto low = static_cast<double>(lo);
     const auto high = static_cast<double>(hi);
+    block.Low = std::min(block.Low, low);
+    block.High = std::max(block.High, high);
     sums.Min = sums.Count == 0 ? low : std::min(sums.Min, low);
     sums.Max = sums.Count == 0 ? high : std::max(sums.Max, high);
     sums.Squares += static_cast<double>(squares);
@@ -48,19 +55,22 @@ void FoldSegment(const std::uint8_t* p, std::size_t stride, std::size_t count, E
 
 EnvelopeBuilder::EnvelopeBuilder(GraphData& data)
     : data_(data), frameBytes_(data.Channels * BytesPerSample(data.Coding)),
-      sampleBytes_(BytesPerSample(data.Coding)), sums_(data.PerChannel.size()) {
+      sampleBytes_(BytesPerSample(data.Coding)), sums_(data.PerChannel.size()),
+      block_(data.PerChannel.size()) {
     columnEnd_ = data_.Columns == 0 ? 0 : data_.ColumnBegin(1) - data_.BeginFrame;
 }
 
 void EnvelopeBuilder::Add(const std::uint8_t* samples, std::size_t frames) {
     const std::int64_t range = data_.RangeFrames();
     std::int64_t left = std::min<std::int64_t>(static_cast<std::int64_t>(frames), range - taken_);
+    block_.assign(block_.size(),
+                  {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
     WithCoding(data_.Coding, [&]<typename Coding>() {
         while (left > 0 && column_ < data_.Columns) {
             const std::int64_t count = std::min(left, columnEnd_ - taken_);
             for (std::size_t c = 0; c < sums_.size(); ++c) {
                 FoldSegment<Coding>(samples + c * sampleBytes_, frameBytes_, static_cast<std::size_t>(count),
-                                    sums_[c]);
+                                    sums_[c], block_[c]);
             }
             samples += static_cast<std::size_t>(count) * frameBytes_;
             taken_ += count;

@@ -23,6 +23,15 @@ public:
     // Closes the column in progress, if it holds any frame (a pass that ends early leaves it partial).
     void Finish();
 
+    // The lowest and highest sample of one channel in the frames of the last Add, on the counted scale,
+    // infinities included (Low > High where there were none): lets a later look at the same block skip a
+    // channel that cannot hold what it looks for.
+    struct Extremes {
+        double Low = 0.0;
+        double High = 0.0;
+    };
+    const std::vector<Extremes>& BlockExtremes() const { return block_; }
+
     // The running figures of one channel's column in progress, on the counted scale.
     struct Sums {
         double Min = 0.0;
@@ -41,6 +50,7 @@ private:
     std::int64_t taken_ = 0;     // frames of the range taken in
     std::int64_t columnEnd_ = 0; // relative to the range's start
     std::vector<Sums> sums_;
+    std::vector<Extremes> block_;
 };
 
 } // namespace pelarion::graph

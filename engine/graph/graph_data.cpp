@@ -53,10 +53,15 @@ GraphPlan PlanGraph(std::size_t channels, std::int64_t frames, const GraphOption
         std::min<std::uint64_t>({std::clamp<std::size_t>(options.Columns, 1, kMostColumns), count,
                                  kEnvelopeBytes / (plan.Channels * sizeof(EnvelopeColumn))}));
 
+    // Runs of clipped samples: at most one a column (they are joined per column), within their share.
+    plan.ClippedRuns = static_cast<std::size_t>(std::min<std::uint64_t>(
+        plan.Columns, std::max<std::uint64_t>(1, kClipRunBytes / (plan.Channels * sizeof(ClippedRun)))));
+
     // Slices closer than a quarter window apart would show nothing new.
     const std::uint64_t quarter = std::max<std::size_t>(1, plan.FftSize / 4);
     const std::uint64_t useful = std::max<std::uint64_t>(1, (count + quarter - 1) / quarter);
-    const std::uint64_t held = fixed + plan.Channels * (perChannel + plan.Columns * sizeof(EnvelopeColumn));
+    const std::uint64_t held = fixed + plan.Channels * (perChannel + plan.Columns * sizeof(EnvelopeColumn) +
+                                                        plan.ClippedRuns * sizeof(ClippedRun));
     const std::uint64_t sliceBytes = plan.Channels * plan.Bins * sizeof(float);
     const std::uint64_t fit = held < kGraphMemoryLimit ? (kGraphMemoryLimit - held) / sliceBytes : 0;
     plan.Slices = static_cast<std::size_t>(
@@ -89,6 +94,11 @@ std::int64_t GraphData::SliceWindowBegin(std::size_t s) const {
     return std::clamp(SliceCentre(s) - size / 2, BeginFrame, latest);
 }
 
+std::size_t GraphData::WindowFrames() const {
+    const std::int64_t range = std::max<std::int64_t>(RangeFrames(), 1);
+    return static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(FftSize), range));
+}
+
 std::size_t GraphData::SliceOf(std::int64_t frame) const {
     return PartOf(frame - BeginFrame, RangeFrames(), Slices);
 }
@@ -106,7 +116,8 @@ double GraphData::Seconds(double frame) const {
 std::uint64_t GraphData::Bytes() const {
     std::uint64_t bytes = 0;
     for (const ChannelGraph& c : PerChannel) {
-        bytes += c.Envelope.capacity() * sizeof(EnvelopeColumn) + c.Spectrum.capacity() * sizeof(float);
+        bytes += c.Envelope.capacity() * sizeof(EnvelopeColumn) + c.Spectrum.capacity() * sizeof(float) +
+                 c.ClippedRuns.capacity() * sizeof(ClippedRun);
     }
     return bytes + Levels.capacity() * sizeof(ChannelLevels);
 }

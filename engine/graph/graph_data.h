@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qc/quality_figures.h"
 #include "scan/channel_stats.h"
 #include "scan/sample_counter.h"
 
@@ -40,8 +41,9 @@ struct GraphPlan {
     std::size_t Columns = 0;
     std::size_t Slices = 0;
     std::size_t FftSize = 0;
-    std::size_t Bins = 0;    // FftSize / 2 + 1, from 0 Hz to half the sample rate
-    std::uint64_t Bytes = 0; // what the pass holds with these counts
+    std::size_t Bins = 0;        // FftSize / 2 + 1, from 0 Hz to half the sample rate
+    std::size_t ClippedRuns = 0; // runs of clipped samples kept per channel at most
+    std::uint64_t Bytes = 0;     // what the pass holds with these counts
 };
 
 // The counts for a range of frames frames in a file of channels channels, within kGraphMemoryLimit.
@@ -61,6 +63,10 @@ struct EnvelopeColumn {
 struct ChannelGraph {
     std::vector<EnvelopeColumn> Envelope; // GraphData::Columns entries
     std::vector<float> Spectrum;          // GraphData::Slices rows of GraphData::Bins values, dBFS
+    // The runs of at least kClipRunSamples clipped samples (ClipRuleOf) in the range, in frame order, frames
+    // counted from 0. Runs that meet in an envelope column are joined into one (so a run may hold unclipped
+    // frames between its parts); at most GraphPlan::ClippedRuns are kept, the first ones.
+    std::vector<ClippedRun> ClippedRuns;
     const float* Slice(std::size_t s, std::size_t bins) const { return Spectrum.data() + s * bins; }
 };
 
@@ -107,10 +113,13 @@ struct GraphData {
     // Spectrogram slice s stands for the frames [SliceBegin(s), SliceBegin(s + 1)), the middle of which is
     // SliceCentre(s). Its window of FftSize frames from SliceWindowBegin(s) is centred there too, except near
     // the range's ends: there it is moved inside, so that no window sees a false click at an edge (a range
-    // shorter than a window is padded with silence at its end).
+    // shorter than a window gets a window as long as itself, from its start).
     std::int64_t SliceBegin(std::size_t s) const;
     std::int64_t SliceCentre(std::size_t s) const;
     std::int64_t SliceWindowBegin(std::size_t s) const;
+    // The frames a slice's window weighs: FftSize, or the whole range where it is shorter than that (the
+    // window is then as long as the range, and the FFT pads it with zeros).
+    std::size_t WindowFrames() const;
     std::size_t SliceOf(std::int64_t frame) const;
     // Centre frequency of bin k.
     double BinHz(std::size_t k) const;

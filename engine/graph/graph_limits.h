@@ -18,6 +18,8 @@ inline constexpr std::size_t kMostSlices = std::size_t{1} << 14;
 // The windows' sample history of all channels, and the envelope columns of all channels.
 inline constexpr std::uint64_t kHistoryBytes = std::uint64_t{8} << 20;
 inline constexpr std::uint64_t kEnvelopeBytes = std::uint64_t{16} << 20;
+// The runs of clipped samples of all channels.
+inline constexpr std::uint64_t kClipRunBytes = std::uint64_t{1} << 20;
 // A channel's running sums (envelope column in progress, the report's counter).
 inline constexpr std::uint64_t kChannelAccumulatorBytes = 256;
 

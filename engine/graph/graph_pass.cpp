@@ -1,5 +1,6 @@
 #include "graph_pass.h"
 
+#include "clip_runs.h"
 #include "decode/sample_format.h"
 #include "envelope_builder.h"
 #include "format/wav_format.h"
@@ -42,8 +43,10 @@ struct GraphSource {
 // Takes the delivered blocks into the counter and the builders, and tells the caller how far it got.
 class Pass {
 public:
-    Pass(GraphData& data, bool countLevels, const GraphProgress& progress)
-        : data_(data), envelope_(data), spectrum_(data), progress_(progress) {
+    Pass(GraphData& data, bool countLevels, int validBits, std::size_t mostRuns,
+         const GraphProgress& progress)
+        : data_(data), envelope_(data), spectrum_(data), clips_(data, validBits, mostRuns),
+          progress_(progress) {
         if (countLevels) {
             counter_.emplace(data.Coding, data.Channels);
         }
@@ -56,6 +59,7 @@ public:
         }
         envelope_.Add(samples, frames);
         spectrum_.Add(samples, frames);
+        clips_.Add(samples, frames, envelope_.BlockExtremes());
         data_.FramesDone =
             std::min(data_.RangeFrames(), data_.FramesDone + static_cast<std::int64_t>(frames));
         data_.SlicesDone = spectrum_.SlicesDone();
@@ -82,6 +86,7 @@ public:
         }
         envelope_.Finish();
         spectrum_.Finish();
+        clips_.Finish();
         data_.SlicesDone = spectrum_.SlicesDone();
         if (counter_) {
             data_.Levels = counter_->Result().Channels;
@@ -92,6 +97,7 @@ private:
     GraphData& data_;
     graph::EnvelopeBuilder envelope_;
     graph::SpectrumBuilder spectrum_;
+    graph::ClipRunFinder clips_;
     std::optional<SampleCounter> counter_;
     const GraphProgress& progress_;
     std::int64_t reported_ = 0;
@@ -206,7 +212,10 @@ GraphData GraphOfFile(GraphSource& source, const GraphOptions& options, const Gr
         channel.Spectrum.assign(plan.Slices * plan.Bins, kSpectrumFloorDb);
     }
 
-    Pass pass(data, whole, progress);
+    // Plain samples may use fewer bits than their container (20 of 24): the header's bits then set the
+    // clipping extremes. Decoded codings are full-scale in their own container.
+    const int validBits = source.Format.PlainSamples() ? source.Format.StoredBits() : 0;
+    Pass pass(data, whole, validBits, plan.ClippedRuns, progress);
     if (data.RangeFrames() == 0) {
         pass.Finish(GraphStatus::Done, {});
     } else if (format.Source == SampleSource::Raw) {

@@ -9,20 +9,21 @@
 namespace pelarion::graph {
 
 SpectrumBuilder::SpectrumBuilder(GraphData& data)
-    : data_(data), size_(data.FftSize), frameBytes_(data.Channels * BytesPerSample(data.Coding)),
-      sampleBytes_(BytesPerSample(data.Coding)), fft_(data.FftSize), window_(size_), gain_(data.Bins),
-      history_(size_ * data.PerChannel.size()) {
-    // The periodic Hann window: its sum is size / 2, so a sine of amplitude a puts a * size / 4 into its
-    // bin; 0 Hz and half the rate have no mirror image and get half as much.
+    : data_(data), size_(data.FftSize), length_(data.WindowFrames()),
+      frameBytes_(data.Channels * BytesPerSample(data.Coding)), sampleBytes_(BytesPerSample(data.Coding)),
+      fft_(data.FftSize), window_(size_, 0.0), gain_(data.Bins), history_(size_ * data.PerChannel.size()) {
+    // The periodic Hann window over length_ frames (the FFT's size, or a shorter range), zeros after it:
+    // its sum is length_ / 2, so a sine of amplitude a puts a * length_ / 4 into its bin whatever the
+    // range; 0 Hz and half the rate have no mirror image and get half as much.
     double sum = 0.0;
-    for (std::size_t i = 0; i < size_; ++i) {
+    for (std::size_t i = 0; i < length_; ++i) {
         window_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                          static_cast<double>(size_));
+                                          static_cast<double>(length_));
         sum += window_[i];
     }
     for (std::size_t k = 0; k < gain_.size(); ++k) {
         const bool edge = k == 0 || 2 * k == size_;
-        const double amplitude = (edge ? 1.0 : 2.0) / sum;
+        const double amplitude = sum > 0.0 ? (edge ? 1.0 : 2.0) / sum : 0.0;
         gain_[k] = amplitude * amplitude; // applied to the power: no square root per bin
     }
 }
@@ -85,8 +86,44 @@ void SpectrumBuilder::ComputeSlice(std::int64_t valid) {
             row[k] = power > 0.0 ? std::max(kSpectrumFloorDb, static_cast<float>(10.0 * std::log10(power)))
                                  : kSpectrumFloorDb;
         }
+        LiftPeaks(row);
     }
     ++next_;
+}
+
+double SpectrumBuilder::PeakLoss(double offset) const {
+    // The Hann window's response to a sine offset bins away from a bin's centre, in the window's own bins
+    // (the FFT's bins are finer where the window is shorter than the FFT): sinc(u) / (1 - u^2).
+    const double u = std::abs(offset) * static_cast<double>(length_) / static_cast<double>(size_);
+    if (u < 1e-9) {
+        return 0.0;
+    }
+    if (std::abs(u - 1.0) < 1e-9) {
+        return 20.0 * std::log10(0.5);
+    }
+    const double x = std::numbers::pi * u;
+    return 20.0 * std::log10(std::abs(std::sin(x) / x / (1.0 - u * u)));
+}
+
+void SpectrumBuilder::LiftPeaks(float* row) const {
+    // A sine between two bins reads up to 1.4 dB low in either (the window's scalloping), and by how much
+    // depends on the FFT's bin spacing, which differs between a long range and one shorter than a window.
+    // A bin higher than both neighbours is raised to the peak between them: where it lies comes from a
+    // parabola through the three dB values, the loss there from the window's shape. A steady sine then
+    // reads its level over any range, within 0.1 dB.
+    float before = row[0];
+    for (std::size_t k = 1; k + 1 < data_.Bins; ++k) {
+        const float here = row[k];
+        const float after = row[k + 1];
+        if (here > before && here >= after && here > kSpectrumFloorDb) {
+            const double a = before;
+            const double c = after;
+            const double curve = a - 2.0 * here + c;
+            const double offset = curve < 0.0 ? std::clamp(0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
+            row[k] = static_cast<float>(here - PeakLoss(offset));
+        }
+        before = here;
+    }
 }
 
 void SpectrumBuilder::Finish() {

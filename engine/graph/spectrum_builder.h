@@ -32,13 +32,17 @@ private:
     std::int64_t WindowBegin(std::size_t s) const;
     void Keep(const std::uint8_t* samples, std::int64_t from, std::int64_t to);
     void ComputeSlice(std::int64_t valid);
+    // The dB a peak offset bins from a bin's centre loses there (negative), and its correction of a row.
+    double PeakLoss(double offset) const;
+    void LiftPeaks(float* row) const;
 
     GraphData& data_;
     std::size_t size_;
+    std::size_t length_; // of the window within the FFT's size_ frames
     std::size_t frameBytes_;
     std::size_t sampleBytes_;
     RealFft fft_;
-    std::vector<double> window_; // Hann
+    std::vector<double> window_; // Hann over length_ frames, then zeros
     std::vector<double> gain_;   // per bin, on the power: makes a full-scale sine read 0 dBFS
     // The last size_ frames of each channel graphed, at position frame % size_, as fractions of full scale.
     std::vector<float> history_;

@@ -382,9 +382,6 @@ TEST(CliOptions, CoreCountIsAtLeastOne) {
     EXPECT_GE(CoreCount(), 1u);
 }
 
-} // namespace
-} // namespace pelarion::cli
-
 TEST(CliOptions, HowThePicturesShowTheData) {
     const struct {
         const char* name;
@@ -420,3 +417,6 @@ TEST(CliOptions, HowThePicturesShowTheData) {
     EXPECT_EQ(ParseOptions({"--fft-size", "1000", "a.wav"}).Error,
               "--fft-size needs 256, 512, 1024, 2048, 4096, 8192, 16384 or 32768");
 }
+
+} // namespace
+} // namespace pelarion::cli

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -133,6 +135,59 @@ TEST(GraphPictures, ShowASinesFrequencyBrightAndTheRestDark) {
         EXPECT_GT(qGray(image.pixel(x, brightest)), 180);
         EXPECT_LT(qGray(image.pixel(x, Floor(geometry.YOfHz(0, 10000.0)))), 40);
         EXPECT_LT(qGray(image.pixel(x, Floor(geometry.YOfHz(0, 300.0)))), 40);
+    }
+}
+
+TEST(GraphPictures, ReadASteadySinesLevelOverAnyRange) {
+    // A -6.02 dBFS sine at 1 kHz, between two bins of a 2048-point FFT at 48 kHz: the same level over the
+    // whole file as over ranges shorter than a window, and the rest of the spectrum stays dark.
+    constexpr int kRate = 48000;
+    test::WavBuilder b;
+    b.Channels = 1;
+    b.SampleRate = kRate;
+    b.Samples16(test::Sine(kRate, kRate, 1000.0, {0.5}));
+    const std::vector<std::uint8_t> bytes = b.Bytes();
+    struct Row {
+        const char* name;
+        std::int64_t begin, end;
+    } rows[] = {
+        {"whole_file", 0, -1},
+        {"100_ms", 24000, 28800},
+        {"10_ms", 24000, 24480},
+        {"4_ms", 24000, 24192},
+        // Shorter than a period, and at the file's very start.
+        {"1_ms_at_start", 0, 48},
+    };
+    const double level = 20.0 * std::log10(0.5);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GraphOptions options;
+        options.BeginFrame = row.begin;
+        options.EndFrame = row.end;
+        const GraphData data = ComputeGraphData(bytes, options);
+        ASSERT_EQ(data.Status, GraphStatus::Done) << data.Reason;
+        ASSERT_EQ(data.FftSize, 2048U);
+        // The graph data: the highest bin of every slice.
+        for (std::size_t s = 0; s < data.Slices; ++s) {
+            const float* slice = data.PerChannel[0].Slice(s, data.Bins);
+            EXPECT_NEAR(*std::max_element(slice, slice + data.Bins), level, 0.1) << "slice " << s;
+        }
+        // The readout on the sine's rows, in the middle of the picture.
+        const GraphGeometry geometry(data, {}, kDefaultPictureSize);
+        const QRect lane = geometry.Lane(0);
+        const int y = Floor(geometry.YOfHz(0, 1000.0));
+        float top = kSpectrumFloorDb;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const std::optional<PointReading> reading =
+                ReadSpectrogram(geometry, QPoint(lane.center().x(), y + dy));
+            ASSERT_TRUE(reading && reading->Db);
+            top = std::max(top, *reading->Db);
+        }
+        EXPECT_NEAR(top, level, 0.1);
+        const std::optional<float> far =
+            SpectrumAt(geometry, 0, lane.center().x(), Floor(geometry.YOfHz(0, 12000.0)));
+        ASSERT_TRUE(far);
+        EXPECT_LT(*far, -80.0F);
     }
 }
 

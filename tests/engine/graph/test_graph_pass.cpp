@@ -2,6 +2,7 @@
 // the right columns, the report's extremes for the markers, coded files, files without graphs, zoomed
 // ranges, progress and cancelling, and counts that stay fixed for large files.
 #include "coded_wav.h"
+#include "graph_limits.h"
 #include "graph_pass.h"
 #include "real_fft.h"
 #include "report/analysis_run.h"
@@ -539,6 +540,119 @@ TEST(GraphPass, RecomputesARangeForAZoomedView) {
     EXPECT_EQ(tail.Status, GraphStatus::Done);
     EXPECT_EQ(tail.BeginFrame, 90000);
     EXPECT_EQ(tail.EndFrame, 96000);
+}
+
+TEST(GraphPass, FindsTheRunsOfClippedSamples) {
+    // 10000 frames of silence in two channels, with runs at the extremes the valid bits give (as stored).
+    struct Row {
+        const char* name;
+        SampleCoding coding;
+        std::int16_t bits; // as the header gives them
+        std::int64_t high, low, belowHigh;
+        bool floating; // the extremes as fractions of full scale
+    } rows[] = {
+        {"16bit", SampleCoding::Signed16, 16, 32767, -32768, 32766, false},
+        // 20 valid bits in 24: the extremes are 0x7ffff0 and -0x800000; one step below is not clipped.
+        {"24bit_20_valid", SampleCoding::Signed24, 20, 0x7ffff0, -0x800000, 0x7fffe0, false},
+        // Floating point: 1.0 and beyond, and -1.0; just under 1.0 is not clipped.
+        {"float32", SampleCoding::Float32, 32, 1, -2, 0, true},
+    };
+    enum Kind { kZero, kHigh, kLow, kBelow };
+    constexpr int kFrames = 10000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Kind> left(kFrames, kZero);
+        std::vector<Kind> right(kFrames, kZero);
+        const auto put = [](std::vector<Kind>& channel, int at, int count, Kind kind) {
+            std::fill_n(channel.begin() + at, count, kind);
+        };
+        put(left, 1000, 3, kHigh);  // just long enough
+        put(left, 3000, 2, kHigh);  // too short
+        put(left, 4000, 3, kBelow); // not at the extreme
+        put(left, 6000, 4, kLow);
+        put(left, 6004, 3, kHigh); // low and high in a row count as one run
+        put(right, 9996, 4, kLow); // open at the end
+        put(right, 2000, 1, kHigh);
+        put(right, 2001, 5, kBelow);
+        test::WavBuilder b;
+        b.FormatTag = row.floating ? 3 : 1;
+        b.Channels = 2;
+        b.SampleRate = 8000;
+        b.BitsPerSample = row.bits;
+        b.BlockAlign = static_cast<std::int16_t>(2 * BytesPerSample(row.coding));
+        for (std::size_t f = 0; f < left.size(); ++f) {
+            for (const Kind kind : {left[f], right[f]}) {
+                const std::int64_t value = kind == kHigh    ? row.high
+                                           : kind == kLow   ? row.low
+                                           : kind == kBelow ? row.belowHigh
+                                                            : 0;
+                if (row.floating) {
+                    const float v = kind == kBelow ? std::nextafter(1.0F, 0.0F) : static_cast<float>(value);
+                    test::PutLE(b.Samples, std::bit_cast<std::uint32_t>(v), 4);
+                } else {
+                    test::PutLE(b.Samples, static_cast<std::uint64_t>(value),
+                                static_cast<int>(BytesPerSample(row.coding)));
+                }
+            }
+        }
+        const std::vector<std::uint8_t> bytes = b.Bytes();
+        const GraphData data = ComputeGraphData(bytes);
+        ASSERT_EQ(data.Status, GraphStatus::Done) << data.Reason;
+        ASSERT_EQ(data.Coding, row.coding);
+        ASSERT_EQ(data.PerChannel.size(), 2U);
+        const auto runs = [](const GraphData& d, std::size_t c) {
+            std::vector<std::pair<std::int64_t, std::int64_t>> out;
+            for (const ClippedRun& run : d.PerChannel[c].ClippedRuns) {
+                out.emplace_back(run.Start, run.Frames);
+            }
+            return out;
+        };
+        using Runs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+        EXPECT_EQ(runs(data, 0), (Runs{{1000, 3}, {6000, 7}}));
+        EXPECT_EQ(runs(data, 1), (Runs{{9996, 4}}));
+
+        // A zoomed range finds the runs within it, in the file's frames; runs that meet in an envelope
+        // column are joined.
+        GraphOptions options;
+        options.BeginFrame = 1001;
+        options.EndFrame = 6500;
+        options.Columns = 2;
+        const GraphData range = ComputeGraphData(bytes, options);
+        ASSERT_EQ(range.Status, GraphStatus::Done) << range.Reason;
+        EXPECT_EQ(runs(range, 0), (Runs{{6000, 7}}));
+        options.BeginFrame = 0;
+        options.EndFrame = -1;
+        const GraphData joined = ComputeGraphData(bytes, options);
+        EXPECT_EQ(runs(joined, 0), (Runs{{1000, 3}, {6000, 7}}));
+        options.Columns = 1;
+        EXPECT_EQ(runs(ComputeGraphData(bytes, options), 0), (Runs{{1000, 5007}}));
+    }
+}
+
+TEST(GraphPass, FindsClippedRunsThatMeetABlocksEnd) {
+    // 16-bit stereo is read in blocks of kBlockBytes / 4 frames: a run that ends with the first block, and
+    // one that goes on into the second, where nothing else clips.
+    const auto blockFrames = static_cast<int>(graph::kBlockBytes / 4);
+    std::vector<std::int16_t> samples(4 * static_cast<std::size_t>(blockFrames), 0);
+    const auto put = [&](int frame, int channel, std::int16_t value) {
+        samples[2 * static_cast<std::size_t>(frame) + static_cast<std::size_t>(channel)] = value;
+    };
+    for (int f = blockFrames - 6; f < blockFrames; ++f) {
+        put(f, 0, 32767);
+    }
+    for (int f = blockFrames - 2; f < blockFrames + 1; ++f) {
+        put(f, 1, -32768);
+    }
+    test::WavBuilder b;
+    b.Samples16(samples);
+    const GraphData data = ComputeGraphData(b.Bytes());
+    ASSERT_EQ(data.Status, GraphStatus::Done) << data.Reason;
+    ASSERT_EQ(data.PerChannel[0].ClippedRuns.size(), 1U);
+    EXPECT_EQ(data.PerChannel[0].ClippedRuns[0].Start, blockFrames - 6);
+    EXPECT_EQ(data.PerChannel[0].ClippedRuns[0].Frames, 6);
+    ASSERT_EQ(data.PerChannel[1].ClippedRuns.size(), 1U);
+    EXPECT_EQ(data.PerChannel[1].ClippedRuns[0].Start, blockFrames - 2);
+    EXPECT_EQ(data.PerChannel[1].ClippedRuns[0].Frames, 3);
 }
 
 std::vector<std::uint8_t> Silence16(std::size_t frames, int channels) {

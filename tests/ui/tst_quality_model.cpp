@@ -412,6 +412,8 @@ void tst_quality_model::findingsMarkTheirCells() {
 }
 
 void tst_quality_model::tsvTextAsShownInViewOrder() {
+    // The verdict as the judge gives it: here one that passes every file.
+    m_model->setJudge([](const FileQuality&, const QualityProfile&) { return QualityVerdict{}; });
     m_model->setProfile(Profile());
     m_model->setDecimalSeparator(QStringLiteral(","));
     m_model->setFiles({QStringLiteral("/music/stereo.wav"), QStringLiteral("/music/tab\there.wav"),

@@ -4,7 +4,7 @@
 #include "cli_options.h"
 #include "report/figure_rows.h"
 #ifdef PELARION_CLI_GRAPHS
-#include "graph_files.h"
+#include "graph_library.h"
 #endif
 #include "io/platform.h"
 #include "pelarion_version.h"
@@ -156,9 +156,15 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
     };
 
 #ifdef PELARION_CLI_GRAPHS
-    std::unique_ptr<pelarion::cli::GraphFiles> graphs;
+    std::unique_ptr<pelarion::cli::GraphDrawing> graphs;
     if (!options.GraphFolder.empty()) {
-        graphs = std::make_unique<pelarion::cli::GraphFiles>(pelarion::cli::GraphFiles::Settings{
+        std::string cannotLoad;
+        const auto library = pelarion::cli::GraphLibrary::Load(cannotLoad);
+        if (!library) {
+            Write(stderr, "pelarion-cli: cannot load the drawing of --graphs: " + cannotLoad + "\n");
+            return 1;
+        }
+        graphs = library.Open(pelarion::cli::GraphFiles::Settings{
             options.GraphFolder, options.GraphWidth, options.GraphHeight,
             pelarion::cli::DrawingThreads(jobs, options.GraphWidth, options.GraphHeight), decimalSeparator,
             // From the drawing threads: the progress line is left to the main thread, only erased here.

@@ -12,6 +12,7 @@
 #include "report/report_text.h"
 #include "run/ordered_analysis.h"
 #include "step_source.h"
+#include "usage_text.h"
 
 #include <atomic>
 #include <cerrno>
@@ -32,24 +33,8 @@ namespace {
 using pelarion::cli::CliOptions;
 using pelarion::cli::OutputFormat;
 
-constexpr std::string_view kUsage =
-    "Usage: pelarion-cli [OPTION]... FILE...\n"
-    "Writes the statistical analysis of each WAV file to standard output.\n"
-    "\n"
-    "  -r, --recursive      a folder stands for every .wav file below it\n"
-    "  -j, --jobs N         analyse N files at once (default: the number of cores)\n"
-    "      --format FORMAT  report (default), tsv (one row per channel) or jsonl\n"
-    "                       (one JSON object per file)\n"
-    "      --no-progress    no progress line on a terminal\n"
-    "      --graphs DIR     also draw each file's level graph and spectrogram into\n"
-    "                       DIR/NAME-levels.png and DIR/NAME-spectrogram.png\n"
-    "      --graph-size WxH the pictures' size in pixels (default 1600x800)\n"
-    "      --help           this text\n"
-    "      --version        the version\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a file could not be opened, read or\n"
-    "decoded, or a folder could not be read, 2 on a usage error, 3 when the\n"
-    "output could not be written.\n";
+// The text of --help, made from cli/usage.txt, which the man page is made from too.
+constexpr std::string_view kUsage = kUsageText;
 
 // The exit status of a run whose standard output could not be written.
 constexpr int kOutputFailed = 3;

@@ -3,6 +3,9 @@
 app/usage.txt), so that the two cannot drift apart:
 
   make_docs.py header USAGE OUT.h          the text as a C++ string, kUsageText
+  make_docs.py completion USAGE TEMPLATE OUT
+      bash completion: TEMPLATE with @OPTIONS@ (every option) and @VALUE_OPTIONS@ (those taking a value,
+      as "a|b") filled in
   make_docs.py man USAGE PAGE.in OUT VERSION
       the man page (gzip-compressed when OUT ends in .gz): PAGE.in with @SYNOPSIS@, @SUMMARY@, @OPTIONS@, @PARAGRAPHS@, @EXIT_STATUS@ and
       @VERSION@ filled in from the text
@@ -85,6 +88,24 @@ def man(usage, template, version):
     return "\n".join(line for line in page.split("\n") if line.strip()) + "\n"
 
 
+def completion(usage, template):
+    names, valued = [], []
+    for part in paragraphs(usage)[1:]:
+        if part.startswith((" ", "\t")):
+            for line in part.split("\n"):
+                if line.strip().startswith("-"):
+                    spec = re.split(r"\s{2,}", line.strip())[0]
+                    alternatives = [a.split(" ") for a in spec.split(", ")]
+                    # A value named in capitals (N, DIR, WxH) belongs to every spelling of the option.
+                    takes_value = any(len(w) > 1 and any(c.isupper() for c in w[1]) for w in alternatives)
+                    for words in alternatives:
+                        if words[0] not in names:
+                            names.append(words[0])
+                        if takes_value and words[0] not in valued:
+                            valued.append(words[0])
+    return template.replace("@OPTIONS@", " ".join(names)).replace("@VALUE_OPTIONS@", "|".join(valued))
+
+
 def header(usage):
     lines = usage.splitlines(keepends=True)
     literal = "\n".join("    \"" + line.replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n") + "\""
@@ -113,6 +134,9 @@ def main(argv):
         usage = f.read()
     if argv[1] == "header":
         write_if_changed(argv[3], header(usage))
+    elif argv[1] == "completion":
+        with open(argv[3], encoding="utf-8") as f:
+            write_if_changed(argv[4], completion(usage, f.read()))
     else:
         with open(argv[3], encoding="utf-8") as f:
             template = f.read()

@@ -1,6 +1,10 @@
 # A program's --help text and man page, both made from its usage.txt by cmake/make_docs.py:
 #   pelarion_usage_docs(<target> <usage.txt> <page.1.in>)
 # gives <target> the header usage_text.h (kUsageText) and installs the page as <target>.1.gz.
+# Debian's interpreter, as python/ chooses it (another python3 may come first on PATH).
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(pelarion_usage_docs target usage page)

@@ -3,6 +3,8 @@
 app/usage.txt), so that the two cannot drift apart:
 
   make_docs.py header USAGE OUT.h          the text as a C++ string, kUsageText
+  make_docs.py gzip TEXT OUT.gz [VERSION]
+      TEXT (@PROJECT_VERSION@ replaced by VERSION), compressed as Debian wants its documents
   make_docs.py completion USAGE TEMPLATE OUT
       bash completion: TEMPLATE with @OPTIONS@ (every option) and @VALUE_OPTIONS@ (those taking a value,
       as "a|b") filled in
@@ -132,6 +134,10 @@ def write_if_changed(path, text):
 def main(argv):
     with open(argv[2], encoding="utf-8") as f:
         usage = f.read()
+    if argv[1] == "gzip":
+        write_if_changed(argv[3] if argv[3].endswith(".gz") else argv[3] + ".gz",
+                         usage.replace("@PROJECT_VERSION@", argv[4]) if len(argv) > 4 else usage)
+        return
     if argv[1] == "header":
         write_if_changed(argv[3], header(usage))
     elif argv[1] == "completion":

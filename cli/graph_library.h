@@ -11,7 +11,9 @@ namespace pelarion::cli {
 // The drawing of --graphs as the report tool sees it: GraphFiles behind virtual functions, so that it can
 // live in a library of its own (pelarion-cli-graphs.so) that is loaded only when --graphs is given. A run
 // without --graphs then loads neither Qt nor the libraries Qt needs, which is most of the tool's start-up.
-class GraphDrawing {
+// Of default visibility, so that the library (built with hidden symbols) and the tool share its type
+// information: type checks (UBSan's, dynamic_cast) see one type on both sides.
+class __attribute__((visibility("default"))) GraphDrawing {
 public:
     virtual ~GraphDrawing() = default;
     // As GraphFiles's functions of the same names.

@@ -33,10 +33,10 @@ cat "${small[@]}" "$dir/tiny.wav" >/dev/null
 medians() { /usr/bin/python3 -c 'import json,sys
 print(" ".join("%.2f" % (r["median"] * 1e3) for r in json.load(open(sys.argv[1]))["results"]))' "$1"; }
 
-hyperfine -N -w 50 -r "$runs" --export-json "$dir/tiny.json" \
+hyperfine -N -w 50 -r "$runs" --export-json "$dir/tiny.json" -n pelarion-cli -n sox \
   "$CLI --no-progress $dir/tiny.wav" "sox $dir/tiny.wav -n stats" >&2
 read -r tiny_cli tiny_sox < <(medians "$dir/tiny.json")
-hyperfine -N -w 3 -r "${SMALL_RUNS:-30}" --export-json "$dir/small.json" \
+hyperfine -N -w 3 -r "${SMALL_RUNS:-30}" --export-json "$dir/small.json" -n pelarion-cli -n cat \
   "$CLI --no-progress ${small[*]}" "cat ${small[*]}" >&2
 read -r small_cli small_cat < <(medians "$dir/small.json")
 

@@ -61,5 +61,5 @@ CHECK
 mmdebstrap --mode=root --variant=apt --format=directory bookworm "$work/root" \
   "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main" \
   --customize-hook="copy-in $work/${packages[0]##*/} $work/${packages[1]##*/} $work/check.sh /tmp" \
-  --customize-hook='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends /tmp/pelarion_*.deb /tmp/python3-pelarion_*.deb' \
+  --customize-hook="chroot \"\$1\" sh -c 'cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ./${packages[0]##*/} ./${packages[1]##*/}'" \
   --customize-hook='chroot "$1" sh /tmp/check.sh'

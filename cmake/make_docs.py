@@ -38,9 +38,9 @@ def roff_text(text, hyphens=False):
     return "\n".join(("\\&" + line if line[:1] in (".", "'") else line) for line in text.split("\n"))
 
 
-def option_spec(spec):
+def option_names(names):
     alternatives = []
-    for alternative in spec.split(", "):
+    for alternative in names.split(", "):
         words = alternative.split(" ")
         roff = "\\fB" + roff_text(words[0], True) + "\\fR"
         if len(words) > 1:
@@ -63,7 +63,7 @@ def options(block):
                 entries.append([stripped, ""])
         elif entries:
             entries[-1][1] = (entries[-1][1] + " " + stripped).strip()
-    return "\n".join(".TP\n" + option_spec(spec) + "\n" + roff_text(text) for spec, text in entries)
+    return "\n".join(".TP\n" + option_names(names) + "\n" + roff_text(text) for names, text in entries)
 
 
 def man(usage, template, version):
@@ -96,8 +96,8 @@ def completion(usage, template):
         if part.startswith((" ", "\t")):
             for line in part.split("\n"):
                 if line.strip().startswith("-"):
-                    spec = re.split(r"\s{2,}", line.strip())[0]
-                    alternatives = [a.split(" ") for a in spec.split(", ")]
+                    option = re.split(r"\s{2,}", line.strip())[0]
+                    alternatives = [a.split(" ") for a in option.split(", ")]
                     # A value named in capitals (N, DIR, WxH) belongs to every spelling of the option.
                     takes_value = any(len(w) > 1 and any(c.isupper() for c in w[1]) for w in alternatives)
                     for words in alternatives:

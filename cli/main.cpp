@@ -4,7 +4,7 @@
 #include "cli_options.h"
 #include "report/figure_rows.h"
 #ifdef PELARION_CLI_GRAPHS
-#include "graph_files.h"
+#include "graph_library.h"
 #endif
 #include "io/platform.h"
 #include "pelarion_version.h"
@@ -12,6 +12,7 @@
 #include "report/report_text.h"
 #include "run/ordered_analysis.h"
 #include "step_source.h"
+#include "usage_text.h"
 
 #include <atomic>
 #include <cerrno>
@@ -33,40 +34,8 @@ namespace {
 using pelarion::cli::CliOptions;
 using pelarion::cli::OutputFormat;
 
-constexpr std::string_view kUsage =
-    "Usage: pelarion-cli [OPTION]... FILE...\n"
-    "Writes the statistical analysis of each WAV file to standard output.\n"
-    "\n"
-    "  -r, --recursive      a folder stands for every .wav file below it\n"
-    "  -j, --jobs N         analyse N files at once (default: the number of cores)\n"
-    "      --format FORMAT  report (default), tsv (one row per channel) or jsonl\n"
-    "                       (one JSON object per file)\n"
-    "      --no-progress    no progress line on a terminal\n"
-    "      --graphs DIR     also draw each file's level graph and spectrogram into\n"
-    "                       DIR/NAME-levels.png and DIR/NAME-spectrogram.png\n"
-    "                       and its loudness into DIR/NAME-loudness.png\n"
-    "      --fft-size N     the spectrogram's window in samples: 256, 512, 1024,\n"
-    "                       2048 (default), 4096, 8192, 16384 or 32768\n"
-    "      --log-frequency  the spectrogram's frequencies on a logarithmic axis\n"
-    "      --dbfs           the levels in dBFS (default: per cent)\n"
-    "      --graph-size WxH the pictures' size in pixels (default 1600x800)\n"
-    "      --qc             add the quality figures (loudness, true peak, clipping,\n"
-    "                       bits, silence, correlation) to tsv and jsonl\n"
-    "      --format qc      one line of quality figures per file (implies --qc)\n"
-    "      --profile NAME   judge each file by ebu-r128, atsc-a85, streaming or\n"
-    "                       podcast: a verdict and its reasons (implies --qc)\n"
-    "      --target LUFS, --tolerance LU, --max-true-peak DBTP,\n"
-    "      --max-clipped-runs N\n"
-    "                       that limit in place of the profile's (without\n"
-    "                       --profile, of ebu-r128's)\n"
-    "      --silence DBFS   leading and trailing silence: below this level\n"
-    "                       (default -60)\n"
-    "      --help           this text\n"
-    "      --version        the version\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a file could not be opened, read or\n"
-    "decoded, or a folder could not be read, 2 on a usage error, 3 when the\n"
-    "output could not be written, 4 when a file fails its profile (1 wins).\n";
+// The text of --help, made from cli/usage.txt, which the man page is made from too.
+constexpr std::string_view kUsage = kUsageText;
 
 // The exit status of a run whose standard output could not be written.
 constexpr int kOutputFailed = 3;
@@ -181,9 +150,15 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
     };
 
 #ifdef PELARION_CLI_GRAPHS
-    std::unique_ptr<pelarion::cli::GraphFiles> graphs;
+    std::unique_ptr<pelarion::cli::GraphDrawing> graphs;
     if (!options.GraphFolder.empty()) {
-        graphs = std::make_unique<pelarion::cli::GraphFiles>(pelarion::cli::GraphFiles::Settings{
+        std::string cannotLoad;
+        const auto library = pelarion::cli::GraphLibrary::Load(cannotLoad);
+        if (!library) {
+            Write(stderr, "pelarion-cli: cannot load the drawing of --graphs: " + cannotLoad + "\n");
+            return 1;
+        }
+        graphs = library.Open(pelarion::cli::GraphFiles::Settings{
             options.GraphFolder, options.GraphWidth, options.GraphHeight,
             pelarion::cli::DrawingThreads(jobs, options.GraphWidth, options.GraphHeight), decimalSeparator,
             // From the drawing threads: the progress line is left to the main thread, only erased here.

@@ -12,6 +12,21 @@ std::string AbsolutePath(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
+std::string StepSource::Absolute(const std::string& path) {
+    // The current folder is asked for once per run rather than once per file (a system call each).
+    if (path.empty() || path.front() == '/') {
+        return AbsolutePath(path);
+    }
+    if (!cwd_) {
+        std::error_code error;
+        cwd_ = std::filesystem::current_path(error);
+        if (error) {
+            cwd_->clear();
+        }
+    }
+    return cwd_->empty() ? AbsolutePath(path) : (*cwd_ / path).lexically_normal().string();
+}
+
 StepSource::StepSource(std::vector<std::string> paths, bool recursive)
     : paths_(std::move(paths)), recursive_(recursive) {}
 
@@ -26,7 +41,7 @@ bool StepSource::Next(WalkStep& step) {
         if (next_ == paths_.size()) {
             return false;
         }
-        std::string path = AbsolutePath(paths_[next_++]);
+        std::string path = Absolute(paths_[next_++]);
         std::error_code error;
         if (recursive_ && std::filesystem::is_directory(path, error)) {
             walk_.emplace(std::move(path));

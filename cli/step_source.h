@@ -2,6 +2,7 @@
 
 #include "run/folder_walk.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ private:
     bool recursive_;
     std::size_t next_ = 0;
     std::optional<FolderWalk> walk_;
+    // The current folder, once asked for (empty when it could not be found).
+    std::optional<std::filesystem::path> cwd_;
+
+    std::string Absolute(const std::string& path);
 };
 
 // The path as the report names it: absolute and without "." or ".." steps; as given when that fails.

@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building and testing Pelarion needs on Debian 12 (as root, or with sudo), plus any
-# packages named as arguments; skips what is already there.
+# packages named as arguments; skips what is already there. With --packaging it adds what
+# scripts/package.sh and scripts/test_install.sh need (the packages' tools, lintian, mmdebstrap).
 set -euo pipefail
+packaging=(dpkg-dev fakeroot file lintian mmdebstrap appstream desktop-file-utils bash-completion)
+arguments=()
+for argument in "$@"; do
+  if [ "$argument" = --packaging ]; then
+    arguments+=("${packaging[@]}")
+  else
+    arguments+=("$argument")
+  fi
+done
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -11,7 +21,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-dev pybind11-dev python3-pytest python3-dask python3-distributed
   sox
-  "$@"
+  "${arguments[@]}"
 )
 missing=()
 for p in "${packages[@]}"; do

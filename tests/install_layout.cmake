@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix and checks where the files land:
-#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder to use> -DDATADIR=share -DBINDIR=bin [-DPYTHON_MODULE=<path>]
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder to use> -DDATADIR=share -DBINDIR=bin -DLIBDIR=lib
+#         -DMANDIR=share/man [-DPYTHON_MODULE=<path>]
 #         -P install_layout.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -12,7 +13,12 @@ set(expected
   ${BINDIR}/pelarion
   ${BINDIR}/pelarion-cli
   ${DATADIR}/pelarion/Pelarion.txt
-  ${DATADIR}/applications/pelarion.desktop)
+  ${DATADIR}/applications/pelarion.desktop
+  ${DATADIR}/metainfo/example.pelarion.Pelarion.metainfo.xml
+  ${DATADIR}/bash-completion/completions/pelarion-cli
+  ${MANDIR}/man1/pelarion.1.gz
+  ${MANDIR}/man1/pelarion-cli.1.gz
+  ${LIBDIR}/pelarion/pelarion-cli-graphs.so)
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND expected ${DATADIR}/icons/hicolor/${size}x${size}/apps/pelarion.png)
 endforeach()

@@ -1,8 +1,7 @@
 #include "decode/sample_decoder.h"
 
+#include "decode/sndfile_library.h"
 #include "io/data_file.h"
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +11,12 @@
 namespace pelarion {
 
 namespace {
+
+// libsndfile's functions; only called once Open has loaded the library.
+const SndfileLibrary& Lib() {
+    std::string unused;
+    return *Sndfile(unused);
+}
 
 DataFile& FileOf(void* user) {
     return *static_cast<DataFile*>(user);
@@ -83,16 +88,16 @@ SampleCoding DeliveryFor(int format) {
 
 // libsndfile's reader of each type it delivers.
 sf_count_t ReadFrames(SNDFILE* sound, short* out, sf_count_t frames) {
-    return sf_readf_short(sound, out, frames);
+    return Lib().sf_readf_short(sound, out, frames);
 }
 sf_count_t ReadFrames(SNDFILE* sound, int* out, sf_count_t frames) {
-    return sf_readf_int(sound, out, frames);
+    return Lib().sf_readf_int(sound, out, frames);
 }
 sf_count_t ReadFrames(SNDFILE* sound, float* out, sf_count_t frames) {
-    return sf_readf_float(sound, out, frames);
+    return Lib().sf_readf_float(sound, out, frames);
 }
 sf_count_t ReadFrames(SNDFILE* sound, double* out, sf_count_t frames) {
-    return sf_readf_double(sound, out, frames);
+    return Lib().sf_readf_double(sound, out, frames);
 }
 
 // The kernels read little-endian samples; on a big-endian processor the decoded samples are turned.
@@ -156,6 +161,12 @@ std::unique_ptr<SampleDecoder> SampleDecoder::Open(DataFile& file, std::string& 
         error = "the file cannot be read from its start";
         return nullptr;
     }
+    std::string why;
+    const SndfileLibrary* sndfile = Sndfile(why);
+    if (sndfile == nullptr) {
+        error = "the decoder cannot be loaded: " + why;
+        return nullptr;
+    }
     SF_INFO info{};
     SNDFILE* sound = nullptr;
     {
@@ -163,9 +174,9 @@ std::unique_ptr<SampleDecoder> SampleDecoder::Open(DataFile& file, std::string& 
         // would read each other's reasons.
         static std::mutex openMutex;
         const std::lock_guard lock(openMutex);
-        sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+        sound = sndfile->sf_open_virtual(&io, SFM_READ, &info, &file);
         if (sound == nullptr) {
-            error = sf_strerror(nullptr);
+            error = sndfile->sf_strerror(nullptr);
             return nullptr;
         }
     }
@@ -199,12 +210,12 @@ bool SampleDecoder::Seek(std::int64_t frame) {
         storedDone_ = frame;
         return true;
     }
-    return sf_seek(sound_, static_cast<sf_count_t>(frame), SEEK_SET) == static_cast<sf_count_t>(frame);
+    return Lib().sf_seek(sound_, static_cast<sf_count_t>(frame), SEEK_SET) == static_cast<sf_count_t>(frame);
 }
 
 SampleDecoder::~SampleDecoder() {
     if (sound_ != nullptr) {
-        sf_close(sound_);
+        Lib().sf_close(sound_);
     }
 }
 
@@ -259,7 +270,7 @@ std::string SampleDecoder::Error() const {
     if (storedFile_ != nullptr) {
         return storedFile_->Error();
     }
-    return sf_error(sound_) != SF_ERR_NO_ERROR ? sf_strerror(sound_) : std::string();
+    return Lib().sf_error(sound_) != SF_ERR_NO_ERROR ? Lib().sf_strerror(sound_) : std::string();
 }
 
 } // namespace pelarion

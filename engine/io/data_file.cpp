@@ -106,12 +106,13 @@ bool DataFile::Open(const std::string& path, std::error_code& error) {
         ::close(fd);
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // The descriptor keeps O_NONBLOCK: on a regular file it changes no read, and clearing it would cost two
+    // system calls per file, as much as a small file's whole read.
 #ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead matters only to a file that one read does not take whole.
+    if (static_cast<std::uint64_t>(info.st_size) > kBufferSize) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 #endif
     fd_ = fd;
     open_ = true;
@@ -176,6 +177,11 @@ std::size_t DataFile::ReadDirect(std::uint8_t* dst, std::size_t count) {
         const ssize_t got = ::read(fd_, dst + done, ask);
         if (got > 0) {
             done += static_cast<std::size_t>(got);
+            // A regular file's read comes up short only at its end: once the length it had when opened is
+            // reached, no further read (which would return 0) is needed to know it.
+            if (static_cast<std::size_t>(got) < ask && consumed_ + done >= length_) {
+                break;
+            }
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {

@@ -9,11 +9,7 @@ namespace pelarion {
 OrderedAnalysis::OrderedAnalysis(Options options)
     : options_(std::move(options)), window_(std::max<std::uint64_t>(1, options_.Window)),
       slots_(static_cast<std::size_t>(window_)), budget_(std::max(1U, options_.Jobs)) {
-    const unsigned jobs = std::max(1U, options_.Jobs);
-    workers_.reserve(jobs);
-    for (unsigned i = 0; i < jobs; ++i) {
-        workers_.emplace_back([this] { Work(); });
-    }
+    workers_.reserve(std::max(1U, options_.Jobs));
 }
 
 OrderedAnalysis::~OrderedAnalysis() {
@@ -41,12 +37,36 @@ void OrderedAnalysis::Submit(WalkStep step) {
     }
     slots_[sequence % window_].Result.Step = step;
     tasks_.push_back({sequence, std::move(step.Path)});
+    // Workers start as files come, up to Jobs, where a file finds no idle worker. A first file alone starts
+    // none: Take analyses it on the calling thread, as a thread's start and the hand-over cost more than a
+    // small file's whole analysis (most of a run over one file, on a busy machine).
+    if (tasks_.size() > 1 || !workers_.empty()) {
+        StartWorkers();
+    }
     taskReady_.notify_one();
+}
+
+void OrderedAnalysis::StartWorkers() {
+    for (std::size_t started = 0;
+         workers_.size() < std::max(1U, options_.Jobs) && tasks_.size() > idle_ + started; ++started) {
+        workers_.emplace_back([this] { Work(false); });
+    }
 }
 
 std::optional<OrderedResult> OrderedAnalysis::Take(std::optional<std::chrono::milliseconds> timeout) {
     if (InFlight() == 0) {
         return std::nullopt;
+    }
+    if (workers_.empty()) {
+        // The files submitted have no worker yet (see Submit): analysed here when the caller waits anyway,
+        // else by a worker started for them.
+        if (!timeout) {
+            Work(true);
+        } else if (*timeout > std::chrono::milliseconds(0)) {
+            const std::lock_guard lock(mutex_);
+            StartWorkers();
+            taskReady_.notify_all();
+        }
     }
     Slot& slot = slots_[taken_ % window_];
     std::unique_lock lock(mutex_);
@@ -79,7 +99,7 @@ std::optional<OrderedResult> OrderedAnalysis::Take(std::optional<std::chrono::mi
     return result;
 }
 
-void OrderedAnalysis::Work() {
+void OrderedAnalysis::Work(bool whileQueued) {
     AnalysisOptions analysis;
     analysis.DecimalSeparator = options_.DecimalSeparator;
     analysis.WithReport = options_.WithReport;
@@ -91,8 +111,10 @@ void OrderedAnalysis::Work() {
         Task task;
         {
             std::unique_lock lock(mutex_);
-            taskReady_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-            if (stopping_) {
+            ++idle_;
+            taskReady_.wait(lock, [&] { return stopping_ || !tasks_.empty() || whileQueued; });
+            --idle_;
+            if (stopping_ || tasks_.empty()) {
                 return;
             }
             task = std::move(tasks_.front());

@@ -70,7 +70,11 @@ private:
         std::string Path;
     };
 
-    void Work();
+    // Analyses the queued files; a worker waits for more until the end, the taker (whileQueued) returns
+    // once none is queued.
+    void Work(bool whileQueued);
+    // Starts workers for the queued files that no idle worker waits for, up to Jobs. Under mutex_.
+    void StartWorkers();
 
     Options options_;
     std::uint64_t window_;
@@ -86,6 +90,8 @@ private:
     ThreadBudget budget_;
     // Results done and not yet taken.
     std::uint64_t waiting_ = 0;
+    // Workers waiting for a task.
+    std::size_t idle_ = 0;
     // Touched by the submitting thread only.
     std::uint64_t submitted_ = 0;
     std::uint64_t taken_ = 0;

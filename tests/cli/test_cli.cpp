@@ -1,5 +1,8 @@
 // Runs the built pelarion-cli as a user would and checks its output and exit status.
+#include "coded_wav.h"
 #include "wav_builder.h"
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -488,6 +491,62 @@ TEST(Cli, GraphOptionsChangeTheirPictureOnly) {
         EXPECT_EQ(drawn[1] != plain[1], row.spectrogram);
         EXPECT_EQ(drawn[2], plain[2]);
     }
+}
+
+// The libraries a run loads, as the dynamic loader lists them (LD_DEBUG=files): Qt only for --graphs,
+// libsndfile only for a file it decodes, so that a plain run starts about as fast as a C program.
+TEST(Cli, LoadsQtAndTheDecoderOnlyWhenARunNeedsThem) {
+    pelarion::test::TempDir dir;
+    pelarion::test::WavBuilder tone;
+    tone.Samples16(std::vector<std::int16_t>(800, 1000));
+    const std::string plain = "'" + dir.Write("plain.wav", tone.Bytes()) + "'";
+    const std::string coded =
+        "'" +
+        dir.Write("coded.wav", pelarion::test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000,
+                                                        std::vector<std::int16_t>(800, 1000))) +
+        "'";
+    const std::string graphs = "--graph-size 64x64 --graphs '" + (dir.Path() / "pictures").string() + "' ";
+    const struct Row {
+        const char* name;
+        std::string args;
+        bool qt;
+        bool sndfile;
+    } rows[] = {
+        {"plain PCM", plain, false, false},
+        {"a coded file", coded, false, true},
+        {"graphs of plain PCM", graphs + plain, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Result r = RunCli(row.args, dir, "LD_DEBUG=files ");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err.find("libQt6Gui") != std::string::npos, row.qt);
+        EXPECT_EQ(r.err.find("libsndfile") != std::string::npos, row.sndfile);
+    }
+}
+
+// A copy of the tool away from its drawing library still reports; --graphs says what is missing.
+TEST(Cli, GraphsWithoutTheDrawingLibraryFailWithItsName) {
+    pelarion::test::TempDir dir;
+    const std::filesystem::path copy = dir.Path() / "pelarion-cli";
+    std::filesystem::copy_file(PELARION_CLI, copy);
+    pelarion::test::WavBuilder tone;
+    tone.Samples16(std::vector<std::int16_t>(800, 1000));
+    const std::string file = "'" + dir.Write("take.wav", tone.Bytes()) + "'";
+    const std::string run = "LC_ALL=C '" + copy.string() + "' ";
+    const std::string errPath = (dir.Path() / "err.txt").string();
+
+    EXPECT_EQ(std::system((run + file + " >/dev/null 2>" + errPath).c_str()), 0);
+    const int status = std::system(
+        (run + "--graphs '" + (dir.Path() / "out").string() + "' " + file + " >/dev/null 2>" + errPath)
+            .c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream err(errPath);
+    std::stringstream text;
+    text << err.rdbuf();
+    EXPECT_EQ(text.str(),
+              "pelarion-cli: cannot load the drawing of --graphs: pelarion-cli-graphs.so not found\n");
 }
 
 } // namespace

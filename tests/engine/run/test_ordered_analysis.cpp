@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -150,6 +153,38 @@ TEST(OrderedAnalysis, TakeWithATimeoutAndNothingUnderWay) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->Figures.State, FileState::CannotOpen);
     EXPECT_EQ(analysis.InFlight(), 0u);
+}
+
+// A single file is analysed by the taker when it waits anyway, and by a worker started for it when the taker
+// only waits a while (a progress line between waits) or not at all (output flushed first); a second file
+// starts workers. Every way ends with the file's result.
+TEST(OrderedAnalysis, AFirstFileAloneIsTakenWhicheverWayTheTakerWaits) {
+    const Mix mix;
+    const WalkStep& file = mix.Files.front();
+    using Waits = std::vector<std::optional<std::chrono::milliseconds>>;
+    const struct Row {
+        const char* name;
+        Waits waits;
+    } rows[] = {
+        {"waits as long as it takes", {std::nullopt}},
+        {"waits a while, again and again", {std::chrono::milliseconds(50)}},
+        {"looks first, then waits", {std::chrono::milliseconds(0), std::nullopt}},
+        {"looks first, then waits a while", {std::chrono::milliseconds(0), std::chrono::milliseconds(50)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OrderedAnalysis analysis({2, 4, ".", false});
+        analysis.Submit(file);
+        std::optional<OrderedResult> result;
+        // The last way of waiting is repeated until the result comes (within 5 s at the most).
+        for (std::size_t i = 0; !result && i < 100; ++i) {
+            result = analysis.Take(row.waits[std::min(i, row.waits.size() - 1)]);
+        }
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Step.Path, file.Path);
+        EXPECT_EQ(analysis.InFlight(), 0u);
+        EXPECT_FALSE(analysis.Take());
+    }
 }
 
 // Stopped with files still under way (a reader that gives up early): the threads end, nothing hangs.

@@ -1,23 +1,317 @@
-// Placeholder until the meter is written: it keeps the build whole and measures nothing.
 #include "qc/loudness_meter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
 
 namespace pelarion {
 
-struct LoudnessMeter::State {};
+namespace {
 
-std::vector<double> LoudnessWeights(std::size_t channels, std::uint32_t) {
-    return std::vector<double>(channels, 1.0);
+// Speaker bits of the extensible channel mask and the loudness weight of each: the front ones count
+// 1.0, the surrounds (back, back centre, side) 1.41, the LFE nothing; the top ones 1.0.
+constexpr std::uint32_t kSpeakerLfe = 0x8;
+constexpr std::uint32_t kSpeakerSurrounds = 0x10 | 0x20 | 0x100 | 0x200 | 0x400;
+constexpr double kSurroundWeight = 1.41;
+
+// Mean square to LUFS.
+double Lufs(double meanSquare) {
+    return -0.691 + 10.0 * std::log10(meanSquare);
 }
-LoudnessMeter::LoudnessMeter(std::size_t, double, std::vector<double>) {}
+
+// The energy of a gated mean: blocks at or above the absolute gate, then at or above the mean of those
+// lowered by relativeLu; the mean of what is left (0 where nothing is).
+struct Gated {
+    std::vector<double> Kept;
+    double Mean = 0.0;
+};
+Gated Gate(const std::vector<double>& blocks, double relativeLu) {
+    const double absolute = std::pow(10.0, (-70.0 + 0.691) / 10.0);
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const double e : blocks) {
+        if (e >= absolute) {
+            sum += e;
+            ++count;
+        }
+    }
+    Gated gated;
+    if (count == 0) {
+        return gated;
+    }
+    const double relative = sum / static_cast<double>(count) * std::pow(10.0, relativeLu / 10.0);
+    sum = 0.0;
+    for (const double e : blocks) {
+        if (e >= absolute && e >= relative) {
+            gated.Kept.push_back(e);
+            sum += e;
+        }
+    }
+    if (!gated.Kept.empty()) {
+        gated.Mean = sum / static_cast<double>(gated.Kept.size());
+    }
+    return gated;
+}
+
+// The state of both sections of one channel.
+using FilterState = std::array<double, 4>;
+
+// The K-weighting of up to N channels in step, each channel's two sections in double; the channels'
+// recurrences are independent, so they overlap in the processor. sums gets each channel's sum of squares
+// of the weighted signal.
+template <std::size_t N>
+void Filter(const KWeighting& k, const float* const* x, std::size_t n, FilterState* const* z, double* sums) {
+    const Biquad s = k.Shelf;
+    const Biquad h = k.HighPass;
+    double st[N][4];
+    double acc[N];
+    for (std::size_t c = 0; c < N; ++c) {
+        for (int i = 0; i < 4; ++i) {
+            st[c][i] = (*z[c])[static_cast<std::size_t>(i)];
+        }
+        acc[c] = 0.0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t c = 0; c < N; ++c) {
+            // Transposed direct form II, both sections.
+            const double in = x[c][i];
+            const double y1 = s.B0 * in + st[c][0];
+            st[c][0] = s.B1 * in - s.A1 * y1 + st[c][1];
+            st[c][1] = s.B2 * in - s.A2 * y1;
+            const double y2 = h.B0 * y1 + st[c][2];
+            st[c][2] = h.B1 * y1 - h.A1 * y2 + st[c][3];
+            st[c][3] = h.B2 * y1 - h.A2 * y2;
+            acc[c] += y2 * y2;
+        }
+    }
+    for (std::size_t c = 0; c < N; ++c) {
+        for (int i = 0; i < 4; ++i) {
+            (*z[c])[static_cast<std::size_t>(i)] = st[c][i];
+        }
+        sums[c] = acc[c];
+    }
+}
+
+} // namespace
+
+KWeighting KWeightingFor(double sampleRate) {
+    KWeighting k;
+    {
+        // The high shelf: +4 dB above about 1.7 kHz, modelling the head.
+        const double f0 = 1681.974450955533;
+        const double gainDb = 3.999843853973347;
+        const double q = 0.7071752369554196;
+        const double K = std::tan(std::numbers::pi * f0 / sampleRate);
+        const double vh = std::pow(10.0, gainDb / 20.0);
+        const double vb = std::pow(vh, 0.4996667741545416);
+        const double a0 = 1.0 + K / q + K * K;
+        k.Shelf = {(vh + vb * K / q + K * K) / a0, 2.0 * (K * K - vh) / a0, (vh - vb * K / q + K * K) / a0,
+                   2.0 * (K * K - 1.0) / a0, (1.0 - K / q + K * K) / a0};
+    }
+    {
+        // The RLB high-pass at about 38 Hz; its numerator stays 1, -2, 1 as published.
+        const double f0 = 38.13547087602444;
+        const double q = 0.5003270373238773;
+        const double K = std::tan(std::numbers::pi * f0 / sampleRate);
+        const double a0 = 1.0 + K / q + K * K;
+        k.HighPass = {1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / q + K * K) / a0};
+    }
+    return k;
+}
+
+std::vector<double> LoudnessWeights(std::size_t channels, std::uint32_t channelMask) {
+    std::vector<double> weights(channels, 1.0);
+    if (channelMask != 0) {
+        // The i-th channel is the speaker of the i-th bit set; channels beyond the mask count 1.0.
+        std::size_t c = 0;
+        for (std::uint32_t bit = 1; bit != 0 && c < channels; bit <<= 1) {
+            if ((channelMask & bit) == 0) {
+                continue;
+            }
+            weights[c++] = bit == kSpeakerLfe ? 0.0 : (bit & kSpeakerSurrounds) != 0 ? kSurroundWeight : 1.0;
+        }
+        return weights;
+    }
+    if (channels == 5 || channels == 6) {
+        // L R C LFE Ls Rs.
+        weights[3] = 0.0;
+        weights[4] = kSurroundWeight;
+        if (channels == 6) {
+            weights[5] = kSurroundWeight;
+        }
+    }
+    return weights;
+}
+
+// The whole meter: the filters' state per channel, the weighted energy of every 100 ms step so far (8
+// bytes a step: 288 KB an hour), and the step being filled.
+struct LoudnessMeter::State {
+    std::size_t Channels = 0;
+    KWeighting K;
+    std::vector<double> Weights;
+    // The channels that count (weight not 0), measured; the others are never filtered.
+    std::vector<std::size_t> Counted;
+    std::vector<FilterState> Z;
+    std::size_t StepFrames = 1;
+    std::size_t InStep = 0;
+    std::vector<double> StepSums;
+    std::vector<double> Steps;
+
+    // Filters n frames from offset of every counted channel; sums gets each one's sum of squares.
+    void Run(const float* const* channels, std::size_t offset, std::size_t n, double* sums) {
+        std::size_t i = 0;
+        for (; i + 2 <= Counted.size(); i += 2) {
+            const float* x[2] = {channels[Counted[i]] + offset, channels[Counted[i + 1]] + offset};
+            FilterState* z[2] = {&Z[i], &Z[i + 1]};
+            Filter<2>(K, x, n, z, sums + i);
+        }
+        if (i < Counted.size()) {
+            const float* x[1] = {channels[Counted[i]] + offset};
+            FilterState* z[1] = {&Z[i]};
+            Filter<1>(K, x, n, z, sums + i);
+        }
+    }
+};
+
+LoudnessMeter::LoudnessMeter(std::size_t channels, double sampleRate, std::vector<double> weights) {
+    State& s = state_.emplace_back();
+    s.Channels = channels;
+    s.K = KWeightingFor(sampleRate);
+    weights.resize(channels, 1.0);
+    s.Weights = std::move(weights);
+    for (std::size_t c = 0; c < channels; ++c) {
+        if (s.Weights[c] != 0.0) {
+            s.Counted.push_back(c);
+        }
+    }
+    s.Z.assign(s.Counted.size(), FilterState{});
+    s.StepSums.assign(s.Counted.size(), 0.0);
+    // A step is 100 ms rounded to the nearest frame, halves up (1102.5 frames at 11025 Hz make 1103), so
+    // that a second holds ten steps as nearly as whole frames allow.
+    s.StepFrames = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(sampleRate / 10.0 + 0.5)));
+}
+
 LoudnessMeter::~LoudnessMeter() = default;
 LoudnessMeter::LoudnessMeter(LoudnessMeter&&) noexcept = default;
 LoudnessMeter& LoudnessMeter::operator=(LoudnessMeter&&) noexcept = default;
-void LoudnessMeter::Add(const float* const*, std::size_t) {}
-LoudnessFigures LoudnessMeter::Figures() const {
-    return {};
+
+std::size_t LoudnessMeter::StepFrames() const {
+    return state_.front().StepFrames;
 }
+
+void LoudnessMeter::Add(const float* const* channels, std::size_t frames) {
+    State& s = state_.front();
+    std::vector<double> sums(s.Counted.size());
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t n = std::min(frames - done, s.StepFrames - s.InStep);
+        s.Run(channels, done, n, sums.data());
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            s.StepSums[i] += sums[i];
+        }
+        done += n;
+        s.InStep += n;
+        if (s.InStep == s.StepFrames) {
+            double energy = 0.0;
+            for (std::size_t i = 0; i < s.Counted.size(); ++i) {
+                energy += s.Weights[s.Counted[i]] * s.StepSums[i];
+                s.StepSums[i] = 0.0;
+            }
+            s.Steps.push_back(energy);
+            s.InStep = 0;
+        }
+    }
+}
+
+void LoudnessMeter::WarmUp(const float* const* channels, std::size_t frames) {
+    State& s = state_.front();
+    std::vector<double> sums(s.Counted.size());
+    s.Run(channels, 0, frames, sums.data());
+}
+
+void LoudnessMeter::Merge(const LoudnessMeter& later) {
+    State& s = state_.front();
+    const State& l = later.state_.front();
+    s.Steps.insert(s.Steps.end(), l.Steps.begin(), l.Steps.end());
+    s.Z = l.Z;
+    s.StepSums = l.StepSums;
+    s.InStep = l.InStep;
+}
+
+namespace {
+
+// The mean-square energies of the windows of width steps that end at every step from the width-th on.
+std::vector<double> Windows(const std::vector<double>& steps, std::size_t width, std::size_t stepFrames) {
+    std::vector<double> windows;
+    if (steps.size() < width) {
+        return windows;
+    }
+    windows.reserve(steps.size() - width + 1);
+    const double frames = static_cast<double>(width * stepFrames);
+    for (std::size_t end = width; end <= steps.size(); ++end) {
+        double sum = 0.0;
+        for (std::size_t i = end - width; i < end; ++i) {
+            sum += steps[i];
+        }
+        windows.push_back(sum / frames);
+    }
+    return windows;
+}
+
+constexpr std::size_t kMomentarySteps = 4;  // 400 ms
+constexpr std::size_t kShortTermSteps = 30; // 3 s
+
+} // namespace
+
+LoudnessFigures LoudnessMeter::Figures() const {
+    const State& s = state_.front();
+    LoudnessFigures figures;
+    const std::vector<double> momentary = Windows(s.Steps, kMomentarySteps, s.StepFrames);
+    const std::vector<double> shortTerm = Windows(s.Steps, kShortTermSteps, s.StepFrames);
+    if (!momentary.empty()) {
+        figures.MaxMomentaryLufs = Lufs(*std::max_element(momentary.begin(), momentary.end()));
+    }
+    if (!shortTerm.empty()) {
+        figures.MaxShortTermLufs = Lufs(*std::max_element(shortTerm.begin(), shortTerm.end()));
+    }
+    // Integrated: the 400 ms blocks every 100 ms, gated at -70 LUFS and 10 LU below their mean.
+    const Gated integrated = Gate(momentary, -10.0);
+    if (!integrated.Kept.empty()) {
+        figures.IntegratedLufs = Lufs(integrated.Mean);
+    }
+    // Loudness range: the short-term values gated at -70 LUFS and 20 LU below their mean, from the 10th
+    // to the 95th percentile (the nearest value by rank).
+    Gated range = Gate(shortTerm, -20.0);
+    if (!range.Kept.empty()) {
+        std::vector<double>& kept = range.Kept;
+        std::sort(kept.begin(), kept.end());
+        const double last = static_cast<double>(kept.size() - 1);
+        const auto at = [&](double fraction) {
+            return kept[static_cast<std::size_t>(last * fraction + 0.5)];
+        };
+        figures.LoudnessRangeLu = Lufs(at(0.95)) - Lufs(at(0.10));
+    }
+    return figures;
+}
+
 LoudnessCurve LoudnessMeter::Curve() const {
-    return {};
+    const State& s = state_.front();
+    LoudnessCurve curve;
+    curve.StepSeconds = 0.1;
+    const std::size_t steps = s.Steps.size();
+    const auto fill = [&](std::vector<float>& out, std::size_t width) {
+        out.assign(steps, std::numeric_limits<float>::quiet_NaN());
+        const std::vector<double> windows = Windows(s.Steps, width, s.StepFrames);
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            out[i + width - 1] = static_cast<float>(Lufs(windows[i]));
+        }
+    };
+    fill(curve.Momentary, kMomentarySteps);
+    fill(curve.ShortTerm, kShortTermSteps);
+    return curve;
 }
 
 } // namespace pelarion

@@ -1,7 +1,8 @@
 #include "qc/loudness_meter.h"
 
+#include "qc/k_weighting_kernel.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -54,45 +55,6 @@ Gated Gate(const std::vector<double>& blocks, double relativeLu) {
         gated.Mean = sum / static_cast<double>(gated.Kept.size());
     }
     return gated;
-}
-
-// The state of both sections of one channel.
-using FilterState = std::array<double, 4>;
-
-// The K-weighting of up to N channels in step, each channel's two sections in double; the channels'
-// recurrences are independent, so they overlap in the processor. sums gets each channel's sum of squares
-// of the weighted signal.
-template <std::size_t N>
-void Filter(const KWeighting& k, const float* const* x, std::size_t n, FilterState* const* z, double* sums) {
-    const Biquad s = k.Shelf;
-    const Biquad h = k.HighPass;
-    double st[N][4];
-    double acc[N];
-    for (std::size_t c = 0; c < N; ++c) {
-        for (int i = 0; i < 4; ++i) {
-            st[c][i] = (*z[c])[static_cast<std::size_t>(i)];
-        }
-        acc[c] = 0.0;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t c = 0; c < N; ++c) {
-            // Transposed direct form II, both sections.
-            const double in = x[c][i];
-            const double y1 = s.B0 * in + st[c][0];
-            st[c][0] = s.B1 * in - s.A1 * y1 + st[c][1];
-            st[c][1] = s.B2 * in - s.A2 * y1;
-            const double y2 = h.B0 * y1 + st[c][2];
-            st[c][2] = h.B1 * y1 - h.A1 * y2 + st[c][3];
-            st[c][3] = h.B2 * y1 - h.A2 * y2;
-            acc[c] += y2 * y2;
-        }
-    }
-    for (std::size_t c = 0; c < N; ++c) {
-        for (int i = 0; i < 4; ++i) {
-            (*z[c])[static_cast<std::size_t>(i)] = st[c][i];
-        }
-        sums[c] = acc[c];
-    }
 }
 
 } // namespace
@@ -154,7 +116,8 @@ struct LoudnessMeter::State {
     std::vector<double> Weights;
     // The channels that count (weight not 0), measured; the others are never filtered.
     std::vector<std::size_t> Counted;
-    std::vector<FilterState> Z;
+    std::vector<KWeightingState> Z;
+    SampleKernel Kernel = ActiveKernel();
     std::size_t StepFrames = 1;
     std::size_t InStep = 0;
     std::vector<double> StepSums;
@@ -165,13 +128,11 @@ struct LoudnessMeter::State {
         std::size_t i = 0;
         for (; i + 2 <= Counted.size(); i += 2) {
             const float* x[2] = {channels[Counted[i]] + offset, channels[Counted[i + 1]] + offset};
-            FilterState* z[2] = {&Z[i], &Z[i + 1]};
-            Filter<2>(K, x, n, z, sums + i);
+            KWeightingState* z[2] = {&Z[i], &Z[i + 1]};
+            KWeightPair(Kernel, K, x, n, z, sums + i);
         }
         if (i < Counted.size()) {
-            const float* x[1] = {channels[Counted[i]] + offset};
-            FilterState* z[1] = {&Z[i]};
-            Filter<1>(K, x, n, z, sums + i);
+            sums[i] = KWeightReference(K, channels[Counted[i]] + offset, n, Z[i]);
         }
     }
 };
@@ -187,7 +148,7 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, double sampleRate, std::vecto
             s.Counted.push_back(c);
         }
     }
-    s.Z.assign(s.Counted.size(), FilterState{});
+    s.Z.assign(s.Counted.size(), KWeightingState{});
     s.StepSums.assign(s.Counted.size(), 0.0);
     // A step is 100 ms rounded to the nearest frame, halves up (1102.5 frames at 11025 Hz make 1103), so
     // that a second holds ten steps as nearly as whole frames allow.

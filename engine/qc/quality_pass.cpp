@@ -12,7 +12,9 @@
 #include "scan/sample_coding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -30,15 +32,23 @@ constexpr std::uint64_t kParallelBytes = std::uint64_t{8} << 20;
 constexpr double kWarmUpSeconds = 0.5;
 
 // A raw block as planar floats, one array per channel, in fractions of the coding's full scale.
-template <typename Traits>
+template <typename Traits, std::size_t Channels>
 void ToPlanar(const std::uint8_t* block, std::size_t frames, std::size_t channels, float* const* out) {
+    const std::size_t n = Channels != 0 ? Channels : channels;
     const std::uint8_t* p = block;
     for (std::size_t f = 0; f < frames; ++f) {
-        for (std::size_t c = 0; c < channels; ++c, p += Traits::kBytes) {
+        for (std::size_t c = 0; c < n; ++c, p += Traits::kBytes) {
             if constexpr (Traits::kNarrow && Traits::kBytes <= 3) {
                 // Exact in float: up to 24 bits over a power of two.
                 constexpr float kScale = static_cast<float>(1.0 / Traits::kFullScale);
-                out[c][f] = static_cast<float>(Traits::Read(p)) * kScale;
+                if constexpr (Traits::kBytes == 2 && std::endian::native == std::endian::little) {
+                    // A plain load, which the compiler turns into vector code.
+                    std::int16_t v = 0;
+                    std::memcpy(&v, p, sizeof v);
+                    out[c][f] = static_cast<float>(v) * kScale;
+                } else {
+                    out[c][f] = static_cast<float>(Traits::Read(p)) * kScale;
+                }
             } else {
                 constexpr double kScale = 1.0 / Traits::kFullScale;
                 out[c][f] = static_cast<float>(static_cast<double>(Traits::Read(p)) * kScale);
@@ -85,8 +95,16 @@ private:
         for (std::size_t c = 0; c < channels_; ++c) {
             pointers_[c] = planar_.data() + c * frames;
         }
-        WithCoding(coding_,
-                   [&]<typename Traits>() { ToPlanar<Traits>(block, frames, channels_, pointers_.data()); });
+        // Mono and stereo with the channels known at compile time.
+        WithCoding(coding_, [&]<typename Traits>() {
+            if (channels_ == 2) {
+                ToPlanar<Traits, 2>(block, frames, channels_, pointers_.data());
+            } else if (channels_ == 1) {
+                ToPlanar<Traits, 1>(block, frames, channels_, pointers_.data());
+            } else {
+                ToPlanar<Traits, 0>(block, frames, channels_, pointers_.data());
+            }
+        });
         return pointers_.data();
     }
 

@@ -3,6 +3,7 @@
 #include "qc/true_peak_kernel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -115,7 +116,7 @@ float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const 
 #ifdef PELARION_X86_KERNELS
     if (kernel == SampleKernel::Avx512) {
         done = detail::TruePeakAvx512(x, n, h, factor, peak);
-    } else if (kernel == SampleKernel::Avx2) {
+    } else if (kernel == SampleKernel::Avx2 && __builtin_cpu_supports("fma")) {
         done = detail::TruePeakAvx2(x, n, h, factor, peak);
     }
 #else
@@ -136,23 +137,32 @@ float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const 
     return peak;
 }
 
-// One channel: the last samples seen (the interpolator's history, zeros before the first), the block
-// with that history in front, and the peak so far.
+// One channel: the last samples seen (the interpolator's history, zeros before the first) and the peak
+// so far. A block's first samples are read with the history in front of them in a small buffer; the rest
+// where they lie.
 struct TruePeakMeter::State {
     int Factor = 4;
     std::vector<float> Taps;
-    std::vector<float> Buffer = std::vector<float>(kHistory, 0.0f);
+    std::array<float, 2 * kHistory> Head = {};
     float Peak = 0.0f;
 
-    // Puts the history and then the n samples of x into Buffer.
-    void Load(const float* x, std::size_t n) {
-        Buffer.resize(kHistory + n);
-        std::copy(x, x + n, Buffer.begin() + kHistory);
+    void Measure(SampleKernel kernel, const float* x, std::size_t n) {
+        const std::size_t head = std::min(n, kHistory);
+        std::copy(x, x + head, Head.begin() + kHistory);
+        Peak = std::max(Peak, TruePeakOfBlock(kernel, Head.data() + kHistory, head, Taps.data(), Factor));
+        if (n > head) {
+            Peak = std::max(Peak, TruePeakOfBlock(kernel, x + head, n - head, Taps.data(), Factor));
+        }
+        Keep(x, n);
     }
-    // Keeps the last kHistory samples of Buffer as the next history.
-    void Keep() {
-        std::copy(Buffer.end() - kHistory, Buffer.end(), Buffer.begin());
-        Buffer.resize(kHistory);
+    // Keeps the last kHistory samples as the next history.
+    void Keep(const float* x, std::size_t n) {
+        if (n >= kHistory) {
+            std::copy(x + n - kHistory, x + n, Head.begin());
+        } else {
+            std::copy(Head.begin() + static_cast<std::ptrdiff_t>(n),
+                      Head.begin() + static_cast<std::ptrdiff_t>(kHistory + n), Head.begin());
+        }
     }
 };
 
@@ -171,24 +181,18 @@ TruePeakMeter::TruePeakMeter(TruePeakMeter&&) noexcept = default;
 TruePeakMeter& TruePeakMeter::operator=(TruePeakMeter&&) noexcept = default;
 
 void TruePeakMeter::Add(const float* const* channels, std::size_t frames) {
-    if (frames == 0) {
-        return;
-    }
     const SampleKernel kernel = TruePeakKernel();
     for (std::size_t c = 0; c < state_.size(); ++c) {
-        State& s = state_[c];
-        s.Load(channels[c], frames);
-        const float peak =
-            TruePeakOfBlock(kernel, s.Buffer.data() + kHistory, frames, s.Taps.data(), s.Factor);
-        s.Peak = std::max(s.Peak, peak);
-        s.Keep();
+        state_[c].Measure(kernel, channels[c], frames);
     }
 }
 
 void TruePeakMeter::WarmUp(const float* const* channels, std::size_t frames) {
     for (std::size_t c = 0; c < state_.size(); ++c) {
-        state_[c].Load(channels[c], frames);
-        state_[c].Keep();
+        // Keep reads the history from Head's second half where fewer samples come.
+        const std::size_t n = std::min(frames, kHistory);
+        std::copy(channels[c] + frames - n, channels[c] + frames, state_[c].Head.begin() + kHistory);
+        state_[c].Keep(channels[c], frames);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "qc/loudness_meter.h"
 
+#include "qc/k_weighting_kernel.h"
 #include "reference_meter.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,34 @@ TEST(LoudnessMeter, KWeightingAt48kHzIsThePublishedFilter) {
     EXPECT_EQ(k.HighPass.B2, 1.0);
     EXPECT_NEAR(k.HighPass.A1, -1.99004745483398, kTolerance);
     EXPECT_NEAR(k.HighPass.A2, 0.99007225036621, kTolerance);
+}
+
+// Every kernel against the plain loop, one channel at a time, over pieces that carry the state on: the
+// fused multiply-adds round differently, but only in the last bits.
+TEST(LoudnessMeter, KWeightingKernelsAgreeWithThePlainLoop) {
+    Signal signal = Silence(44100.0, 2);
+    AppendNoise(signal, -6.0, 1.0, 4);
+    AppendSine(signal, 60.0, -1.0, 0.5);
+    const KWeighting k = KWeightingFor(signal.Rate);
+    for (const SampleKernel kernel : SupportedKernels()) {
+        SCOPED_TRACE(KernelName(kernel));
+        KWeightingState z[2] = {};
+        KWeightingState zr[2] = {};
+        for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{30000}}) {
+            const std::size_t n = at == 30000 ? signal.Frames() - at : 7 + at;
+            const std::vector<const float*> x = signal.Pointers(at);
+            KWeightingState* state[2] = {&z[0], &z[1]};
+            double sums[2] = {};
+            KWeightPair(kernel, k, x.data(), n, state, sums);
+            for (std::size_t c = 0; c < 2; ++c) {
+                const double expected = KWeightReference(k, x[c], n, zr[c]);
+                EXPECT_NEAR(sums[c], expected, 1e-12 * expected) << at;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    EXPECT_NEAR(z[c][i], zr[c][i], 1e-12) << at;
+                }
+            }
+        }
+    }
 }
 
 TEST(LoudnessMeter, WeightsFollowTheMaskElseTheUsualOrder) {

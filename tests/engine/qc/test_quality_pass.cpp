@@ -16,8 +16,8 @@
 namespace pelarion {
 namespace {
 
-using test::Signal;
 using test::PutLE;
+using test::Signal;
 using test::WavBuilder;
 
 // 16-bit samples of signal, interleaved.

@@ -2,8 +2,10 @@
 // short-term and true peak), both over the same file, and prints the figures of each so that they can be
 // compared.
 //
-//   pelarion-qc-speed FILE [RUNS] [THREADS] [ONLY]   (THREADS 1: the pass on one thread; ONLY "ours":
-//                                                    libebur128 left out)
+//   pelarion-qc-speed FILE [RUNS] [THREADS] [ONLY]
+//
+// THREADS 1: the pass on one thread. ONLY "ours" leaves libebur128 out, "theirs" the pass (a program of
+// libebur128 alone, for bench/compare_qc.sh).
 #include "format/wav_format.h"
 #include "io/data_file.h"
 #include "io/file_error.h"
@@ -86,7 +88,7 @@ bool TheirsOnce(const std::string& path, TheirFigures& figures) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [RUNS] [THREADS] [ours|theirs]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
@@ -99,23 +101,27 @@ int main(int argc, char** argv) {
         budget = &single;
     }
 
+    const std::string only = argc > 4 ? argv[4] : "";
     pelarion::FileQuality ours;
     double best = HUGE_VAL;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < (only == "theirs" ? 0 : runs); ++i) {
         const auto start = std::chrono::steady_clock::now();
         if (!OursOnce(path, budget, ours)) {
             return 1;
         }
         best = std::min(best, Seconds(start));
     }
-    std::printf("pelarion   best of %d: %8.3f s   I %.2f LUFS  LRA %.2f LU  M %.2f  S %.2f  TP", runs, best,
-                ours.IntegratedLufs, ours.LoudnessRangeLu, ours.MaxMomentaryLufs, ours.MaxShortTermLufs);
-    for (const auto& channel : ours.Channels) {
-        std::printf(" %.2f", channel.TruePeakDbtp);
+    if (only != "theirs") {
+        std::printf("pelarion   best of %d: %8.3f s   I %.2f LUFS  LRA %.2f LU  M %.2f  S %.2f  TP", runs,
+                    best, ours.IntegratedLufs, ours.LoudnessRangeLu, ours.MaxMomentaryLufs,
+                    ours.MaxShortTermLufs);
+        for (const auto& channel : ours.Channels) {
+            std::printf(" %.2f", channel.TruePeakDbtp);
+        }
+        std::printf(" dBTP (%dx)\n", ours.Oversampling);
     }
-    std::printf(" dBTP (%dx)\n", ours.Oversampling);
 
-    if (argc > 4 && std::string(argv[4]) == "ours") {
+    if (only == "ours") {
         return 0;
     }
     TheirFigures theirs;

@@ -18,22 +18,55 @@ constexpr std::uint32_t kSpeakerLfe = 0x8;
 constexpr std::uint32_t kSpeakerSurrounds = 0x10 | 0x20 | 0x100 | 0x200 | 0x400;
 constexpr double kSurroundWeight = 1.41;
 
+// The K-weighting's shelf frequency.
+constexpr double kShelfHz = 1681.974450955533;
+
+// The steps kept: 32 MiB, nearly five days; the figures of a longer file are those of its first five
+// days. With the gated values sorted for the loudness range, the meter then holds 64 MiB at most.
+constexpr std::size_t kMostSteps = std::size_t{1} << 22;
+
 // Mean square to LUFS.
 double Lufs(double meanSquare) {
     return -0.691 + 10.0 * std::log10(meanSquare);
 }
 
-// The energy of a gated mean: blocks at or above the absolute gate, then at or above the mean of those
-// lowered by relativeLu; the mean of what is left (0 where nothing is).
-struct Gated {
-    std::vector<double> Kept;
-    double Mean = 0.0;
+// The mean-square energies of the windows of Width steps that end at every step from the Width-th on,
+// summed as they are read (a list of them would double the meter's memory).
+struct Windows {
+    const std::vector<double>& Steps;
+    std::size_t Width;
+    double Frames;
+
+    std::size_t Count() const { return Steps.size() >= Width ? Steps.size() - Width + 1 : 0; }
+    double operator[](std::size_t first) const {
+        double sum = 0.0;
+        for (std::size_t i = first; i < first + Width; ++i) {
+            sum += Steps[i];
+        }
+        return sum / Frames;
+    }
+    double Max() const {
+        double top = -1.0;
+        for (std::size_t i = 0; i < Count(); ++i) {
+            top = std::max(top, (*this)[i]);
+        }
+        return top;
+    }
 };
-Gated Gate(const std::vector<double>& blocks, double relativeLu) {
+
+// The windows at or above the absolute gate (-70 LUFS), then at or above the mean of those lowered by
+// relativeLu: their count, their mean energy and, where asked, their energies.
+struct Gated {
+    std::size_t Count = 0;
+    double Mean = 0.0;
+    std::vector<double> Kept;
+};
+Gated Gate(const Windows& windows, double relativeLu, bool keep) {
     const double absolute = std::pow(10.0, (-70.0 + 0.691) / 10.0);
     double sum = 0.0;
     std::size_t count = 0;
-    for (const double e : blocks) {
+    for (std::size_t i = 0; i < windows.Count(); ++i) {
+        const double e = windows[i];
         if (e >= absolute) {
             sum += e;
             ++count;
@@ -45,14 +78,18 @@ Gated Gate(const std::vector<double>& blocks, double relativeLu) {
     }
     const double relative = sum / static_cast<double>(count) * std::pow(10.0, relativeLu / 10.0);
     sum = 0.0;
-    for (const double e : blocks) {
+    for (std::size_t i = 0; i < windows.Count(); ++i) {
+        const double e = windows[i];
         if (e >= absolute && e >= relative) {
-            gated.Kept.push_back(e);
             sum += e;
+            ++gated.Count;
+            if (keep) {
+                gated.Kept.push_back(e);
+            }
         }
     }
-    if (!gated.Kept.empty()) {
-        gated.Mean = sum / static_cast<double>(gated.Kept.size());
+    if (gated.Count > 0) {
+        gated.Mean = sum / static_cast<double>(gated.Count);
     }
     return gated;
 }
@@ -63,7 +100,7 @@ KWeighting KWeightingFor(double sampleRate) {
     KWeighting k;
     {
         // The high shelf: +4 dB above about 1.7 kHz, modelling the head.
-        const double f0 = 1681.974450955533;
+        const double f0 = kShelfHz;
         const double gainDb = 3.999843853973347;
         const double q = 0.7071752369554196;
         const double K = std::tan(std::numbers::pi * f0 / sampleRate);
@@ -122,6 +159,9 @@ struct LoudnessMeter::State {
     std::size_t InStep = 0;
     std::vector<double> StepSums;
     std::vector<double> Steps;
+    // Whether the rate leaves room for the K-weighting: its shelf must lie below the Nyquist frequency
+    // (from about 3.4 kHz on). Below that nothing is measured.
+    bool Measures = true;
 
     // Filters n frames from offset of every counted channel; sums gets each one's sum of squares.
     void Run(const float* const* channels, std::size_t offset, std::size_t n, double* sums) {
@@ -153,6 +193,7 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, double sampleRate, std::vecto
     // A step is 100 ms rounded to the nearest frame, halves up (1102.5 frames at 11025 Hz make 1103), so
     // that a second holds ten steps as nearly as whole frames allow.
     s.StepFrames = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(sampleRate / 10.0 + 0.5)));
+    s.Measures = sampleRate > 2.0 * kShelfHz;
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
@@ -165,6 +206,9 @@ std::size_t LoudnessMeter::StepFrames() const {
 
 void LoudnessMeter::Add(const float* const* channels, std::size_t frames) {
     State& s = state_.front();
+    if (!s.Measures) {
+        return;
+    }
     std::vector<double> sums(s.Counted.size());
     std::size_t done = 0;
     while (done < frames) {
@@ -181,7 +225,9 @@ void LoudnessMeter::Add(const float* const* channels, std::size_t frames) {
                 energy += s.Weights[s.Counted[i]] * s.StepSums[i];
                 s.StepSums[i] = 0.0;
             }
-            s.Steps.push_back(energy);
+            if (s.Steps.size() < kMostSteps) {
+                s.Steps.push_back(energy);
+            }
             s.InStep = 0;
         }
     }
@@ -189,6 +235,9 @@ void LoudnessMeter::Add(const float* const* channels, std::size_t frames) {
 
 void LoudnessMeter::WarmUp(const float* const* channels, std::size_t frames) {
     State& s = state_.front();
+    if (!s.Measures) {
+        return;
+    }
     std::vector<double> sums(s.Counted.size());
     s.Run(channels, 0, frames, sums.data());
 }
@@ -196,31 +245,15 @@ void LoudnessMeter::WarmUp(const float* const* channels, std::size_t frames) {
 void LoudnessMeter::Merge(const LoudnessMeter& later) {
     State& s = state_.front();
     const State& l = later.state_.front();
-    s.Steps.insert(s.Steps.end(), l.Steps.begin(), l.Steps.end());
+    s.Steps.insert(s.Steps.end(), l.Steps.begin(),
+                   l.Steps.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                         l.Steps.size(), kMostSteps - std::min(kMostSteps, s.Steps.size()))));
     s.Z = l.Z;
     s.StepSums = l.StepSums;
     s.InStep = l.InStep;
 }
 
 namespace {
-
-// The mean-square energies of the windows of width steps that end at every step from the width-th on.
-std::vector<double> Windows(const std::vector<double>& steps, std::size_t width, std::size_t stepFrames) {
-    std::vector<double> windows;
-    if (steps.size() < width) {
-        return windows;
-    }
-    windows.reserve(steps.size() - width + 1);
-    const double frames = static_cast<double>(width * stepFrames);
-    for (std::size_t end = width; end <= steps.size(); ++end) {
-        double sum = 0.0;
-        for (std::size_t i = end - width; i < end; ++i) {
-            sum += steps[i];
-        }
-        windows.push_back(sum / frames);
-    }
-    return windows;
-}
 
 constexpr std::size_t kMomentarySteps = 4;  // 400 ms
 constexpr std::size_t kShortTermSteps = 30; // 3 s
@@ -230,22 +263,22 @@ constexpr std::size_t kShortTermSteps = 30; // 3 s
 LoudnessFigures LoudnessMeter::Figures() const {
     const State& s = state_.front();
     LoudnessFigures figures;
-    const std::vector<double> momentary = Windows(s.Steps, kMomentarySteps, s.StepFrames);
-    const std::vector<double> shortTerm = Windows(s.Steps, kShortTermSteps, s.StepFrames);
-    if (!momentary.empty()) {
-        figures.MaxMomentaryLufs = Lufs(*std::max_element(momentary.begin(), momentary.end()));
+    const Windows momentary{s.Steps, kMomentarySteps, static_cast<double>(kMomentarySteps * s.StepFrames)};
+    const Windows shortTerm{s.Steps, kShortTermSteps, static_cast<double>(kShortTermSteps * s.StepFrames)};
+    if (momentary.Count() > 0) {
+        figures.MaxMomentaryLufs = Lufs(momentary.Max());
     }
-    if (!shortTerm.empty()) {
-        figures.MaxShortTermLufs = Lufs(*std::max_element(shortTerm.begin(), shortTerm.end()));
+    if (shortTerm.Count() > 0) {
+        figures.MaxShortTermLufs = Lufs(shortTerm.Max());
     }
     // Integrated: the 400 ms blocks every 100 ms, gated at -70 LUFS and 10 LU below their mean.
-    const Gated integrated = Gate(momentary, -10.0);
-    if (!integrated.Kept.empty()) {
+    const Gated integrated = Gate(momentary, -10.0, false);
+    if (integrated.Count > 0) {
         figures.IntegratedLufs = Lufs(integrated.Mean);
     }
     // Loudness range: the short-term values gated at -70 LUFS and 20 LU below their mean, from the 10th
     // to the 95th percentile (the nearest value by rank).
-    Gated range = Gate(shortTerm, -20.0);
+    Gated range = Gate(shortTerm, -20.0, true);
     if (!range.Kept.empty()) {
         std::vector<double>& kept = range.Kept;
         std::sort(kept.begin(), kept.end());
@@ -265,8 +298,8 @@ LoudnessCurve LoudnessMeter::Curve() const {
     const std::size_t steps = s.Steps.size();
     const auto fill = [&](std::vector<float>& out, std::size_t width) {
         out.assign(steps, std::numeric_limits<float>::quiet_NaN());
-        const std::vector<double> windows = Windows(s.Steps, width, s.StepFrames);
-        for (std::size_t i = 0; i < windows.size(); ++i) {
+        const Windows windows{s.Steps, width, static_cast<double>(width * s.StepFrames)};
+        for (std::size_t i = 0; i < windows.Count(); ++i) {
             out[i + width - 1] = static_cast<float>(Lufs(windows[i]));
         }
     };

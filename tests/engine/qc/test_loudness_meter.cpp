@@ -265,16 +265,19 @@ TEST(LoudnessMeter, SilenceAndShortSignalsHaveNoLoudness) {
         const char* Name;
         double Seconds;
         double Dbfs;
+        double Rate = 48000.0;
     };
     const Row rows[] = {
         {"nothing", 0.0, 0.0},
         {"digital silence", 1.0, -std::numeric_limits<double>::infinity()},
         {"shorter than a momentary window", 0.399, 0.0},
         {"below the absolute gate", 1.0, -75.0},
+        // The K-weighting's shelf (1.68 kHz) lies above the Nyquist frequency.
+        {"a rate too low for the K-weighting", 10.0, 0.0, 3000.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        Signal signal = Silence(48000.0, 1);
+        Signal signal = Silence(row.Rate, 1);
         AppendSine(signal, 1000.0, row.Dbfs, row.Seconds);
         const LoudnessFigures figures = test::LoudnessOf(signal, {1.0});
         EXPECT_EQ(figures.IntegratedLufs, kNoLevel);

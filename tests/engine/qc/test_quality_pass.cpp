@@ -152,6 +152,24 @@ TEST(QualityPass, TwoThreadsGiveTheFiguresOfOne) {
     }
 }
 
+// Big-endian samples come through the decoder: the same figures as the same samples stored plainly.
+TEST(QualityPass, DecodedSamplesGiveTheFiguresOfRawOnes) {
+    const std::vector<std::int16_t> pcm = Pcm16(Programme(44100.0, 2, 4.0));
+    WavBuilder plain;
+    plain.Samples16(pcm);
+    WavBuilder rifx;
+    rifx.RiffTag = "RIFX";
+    rifx.BigEndian = true;
+    rifx.Samples16(pcm);
+    const FileQuality a = Measure(plain.Bytes());
+    const FileQuality b = Measure(rifx.Bytes());
+    ASSERT_TRUE(b.Measured);
+    EXPECT_NEAR(b.IntegratedLufs, a.IntegratedLufs, 1e-9);
+    EXPECT_NEAR(b.MaxShortTermLufs, a.MaxShortTermLufs, 1e-9);
+    ASSERT_EQ(b.Channels.size(), 2u);
+    EXPECT_EQ(b.Channels[1].TruePeakDbtp, a.Channels[1].TruePeakDbtp);
+}
+
 TEST(QualityPass, CancelledOrEmptyIsNotMeasured) {
     WavBuilder wav;
     wav.Samples16(Pcm16(Programme(44100.0, 2, 2.0)));

@@ -171,14 +171,22 @@ bool MeasureRaw(DataFile& file, const SampleFormat& samples, std::int64_t frames
             std::min<std::int64_t>(split, static_cast<std::int64_t>(std::ceil(kWarmUpSeconds * rate)));
         Meters later = makeMeters();
         bool laterRead = false;
-        std::thread helper([&] {
-            laterRead =
-                twin.Seek(samples.DataOffset + static_cast<std::uint64_t>(split - warmUp) * frameBytes) &&
-                ReadRaw(twin, frameBytes, warmUp, frames - split + warmUp, later, run);
-        });
-        const bool read = file.Seek(samples.DataOffset) && ReadRaw(file, frameBytes, 0, split, meters, run);
-        helper.join();
-        if (!read || !laterRead) {
+        {
+            // Joined however this thread leaves the block; a failure on the helper counts as a read error.
+            const std::jthread helper([&] {
+                try {
+                    laterRead = twin.Seek(samples.DataOffset +
+                                          static_cast<std::uint64_t>(split - warmUp) * frameBytes) &&
+                                ReadRaw(twin, frameBytes, warmUp, frames - split + warmUp, later, run);
+                } catch (const std::exception&) {
+                    laterRead = false;
+                }
+            });
+            if (!(file.Seek(samples.DataOffset) && ReadRaw(file, frameBytes, 0, split, meters, run))) {
+                return false;
+            }
+        }
+        if (!laterRead) {
             return false;
         }
         meters.Merge(later);

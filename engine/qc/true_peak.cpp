@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace pelarion {
@@ -12,7 +13,7 @@ namespace pelarion {
 namespace {
 
 // ITU-R BS.1770-4, Annex 2: the 4x interpolator, one row per phase.
-constexpr float kAnnexTaps[4][kTruePeakTaps] = {
+constexpr float kAnnex[4][kAnnexTaps] = {
     {0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f,
      0.1373291015625f, 0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f,
      0.0148925781250f, -0.0083007812500f},
@@ -32,33 +33,43 @@ constexpr float kAnnexTaps[4][kTruePeakTaps] = {
 constexpr double kLeastOversampledRate = 176400.0;
 constexpr int kMostOversampling = 32;
 
-// The taps of factor phases, phase after phase. Factor 4 is the annex's; other factors a low-pass of the
-// same length per phase, cut off at the original rate's Nyquist frequency: a sinc under a Kaiser window
-// (beta 5), centred on a sample so that phase p falls p / factor of a period after it (the points nearest
-// a peak are then at most half an oversampled period off, as with the annex's), each phase scaled to a
-// gain of exactly 1 at 0 Hz so that a constant signal reads as itself.
-std::vector<float> Interpolator(int factor) {
+// An interpolator: its phases and taps a phase, and the taps phase after phase.
+struct Interpolator {
+    int Factor = 1;
+    std::size_t Taps = kAnnexTaps;
+    std::vector<float> H;
+};
+
+// Factor 4 is the annex's. Other factors are a low-pass of 24 taps a phase, cut off at the original rate's
+// Nyquist frequency: a sinc under a Kaiser window (beta 5; flat within 0.01 dB up to 0.4 of the original
+// rate, -0.65 dB at 0.45), centred on a sample so that phase p falls p / factor of a period after it
+// (the points nearest a peak are then at most half an oversampled period off, as with the annex's), each
+// phase scaled to a gain of exactly 1 at 0 Hz so that a constant signal reads as itself. Factor 1 reads
+// the samples themselves.
+Interpolator InterpolatorFor(int factor) {
+    Interpolator ip;
+    ip.Factor = factor;
     const auto phases = static_cast<std::size_t>(factor);
-    std::vector<float> h(phases * kTruePeakTaps);
-    if (factor == 4) {
-        for (std::size_t p = 0; p < 4; ++p) {
-            std::copy(std::begin(kAnnexTaps[p]), std::end(kAnnexTaps[p]),
-                      h.begin() + static_cast<std::ptrdiff_t>(p * kTruePeakTaps));
+    if (factor == 4 || factor == 1) {
+        ip.H.assign(phases * kAnnexTaps, 0.0f);
+        if (factor == 1) {
+            ip.H[0] = 1.0f;
         }
-        return h;
+        for (std::size_t p = 0; factor == 4 && p < 4; ++p) {
+            std::copy(std::begin(kAnnex[p]), std::end(kAnnex[p]),
+                      ip.H.begin() + static_cast<std::ptrdiff_t>(p * kAnnexTaps));
+        }
+        return ip;
     }
-    if (factor == 1) {
-        // No oversampling: the samples themselves.
-        h[0] = 1.0f;
-        return h;
-    }
-    const auto centre = static_cast<double>(phases * kTruePeakTaps / 2);
+    ip.Taps = kDesignedTaps;
+    ip.H.resize(phases * kDesignedTaps);
+    const auto centre = static_cast<double>(phases * kDesignedTaps / 2);
     const double beta = 5.0;
     const double i0Beta = std::cyl_bessel_i(0.0, beta);
     for (std::size_t p = 0; p < phases; ++p) {
         double sum = 0.0;
-        std::vector<double> taps(kTruePeakTaps);
-        for (std::size_t k = 0; k < kTruePeakTaps; ++k) {
+        std::vector<double> taps(kDesignedTaps);
+        for (std::size_t k = 0; k < kDesignedTaps; ++k) {
             const double m = static_cast<double>(k * phases + p);
             const double t = (m - centre) / static_cast<double>(factor);
             const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
@@ -68,11 +79,11 @@ std::vector<float> Interpolator(int factor) {
             taps[k] = sinc * window;
             sum += taps[k];
         }
-        for (std::size_t k = 0; k < kTruePeakTaps; ++k) {
-            h[p * kTruePeakTaps + k] = static_cast<float>(taps[k] / sum);
+        for (std::size_t k = 0; k < kDesignedTaps; ++k) {
+            ip.H[p * kDesignedTaps + k] = static_cast<float>(taps[k] / sum);
         }
     }
-    return h;
+    return ip;
 }
 
 SampleKernel TruePeakKernel() {
@@ -80,7 +91,8 @@ SampleKernel TruePeakKernel() {
     return kernel;
 }
 
-constexpr std::size_t kHistory = kTruePeakTaps - 1;
+// The most history any interpolator needs.
+constexpr std::size_t kMostHistory = kDesignedTaps - 1;
 
 } // namespace
 
@@ -94,15 +106,15 @@ int TruePeakOversampling(double sampleRate) {
     return static_cast<int>(std::clamp(factor, 1.0, static_cast<double>(kMostOversampling)));
 }
 
-double TruePeakReference(const float* x, std::size_t n, const float* h, int factor) {
+double TruePeakReference(const float* x, std::size_t n, const float* h, int factor, std::size_t taps) {
     double peak = 0.0;
     const auto phases = static_cast<std::size_t>(factor);
     for (std::size_t i = 0; i < n; ++i) {
         peak = std::max(peak, std::abs(static_cast<double>(x[i])));
         for (std::size_t p = 0; p < phases; ++p) {
             double y = 0.0;
-            for (std::size_t k = 0; k < kTruePeakTaps; ++k) {
-                y += static_cast<double>(h[p * kTruePeakTaps + k]) * static_cast<double>(*(x + i - k));
+            for (std::size_t k = 0; k < taps; ++k) {
+                y += static_cast<double>(h[p * taps + k]) * static_cast<double>(*(x + i - k));
             }
             peak = std::max(peak, std::abs(y));
         }
@@ -110,14 +122,15 @@ double TruePeakReference(const float* x, std::size_t n, const float* h, int fact
     return peak;
 }
 
-float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const float* h, int factor) {
+float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const float* h, int factor,
+                      std::size_t taps) {
     float peak = 0.0f;
     std::size_t done = 0;
 #ifdef PELARION_X86_KERNELS
     if (kernel == SampleKernel::Avx512) {
-        done = detail::TruePeakAvx512(x, n, h, factor, peak);
+        done = detail::TruePeakAvx512(x, n, h, factor, taps, peak);
     } else if (kernel == SampleKernel::Avx2 && __builtin_cpu_supports("fma")) {
-        done = detail::TruePeakAvx2(x, n, h, factor, peak);
+        done = detail::TruePeakAvx2(x, n, h, factor, taps, peak);
     }
 #else
     (void)kernel;
@@ -128,8 +141,8 @@ float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const 
         peak = std::max(peak, std::abs(x[i]));
         for (std::size_t p = 0; p < phases; ++p) {
             float y = 0.0f;
-            for (std::size_t k = 0; k < kTruePeakTaps; ++k) {
-                y += h[p * kTruePeakTaps + k] * *(x + i - k);
+            for (std::size_t k = 0; k < taps; ++k) {
+                y += h[p * taps + k] * *(x + i - k);
             }
             peak = std::max(peak, std::abs(y));
         }
@@ -141,38 +154,42 @@ float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const 
 // so far. A block's first samples are read with the history in front of them in a small buffer; the rest
 // where they lie.
 struct TruePeakMeter::State {
-    int Factor = 4;
-    std::vector<float> Taps;
-    std::array<float, 2 * kHistory> Head = {};
+    // Shared by the channels.
+    std::shared_ptr<const Interpolator> Ip;
+    std::size_t History = 0;
+    std::array<float, 2 * kMostHistory> Head = {};
     float Peak = 0.0f;
 
+    float* HeadInput() { return Head.data() + History; }
+
     void Measure(SampleKernel kernel, const float* x, std::size_t n) {
-        const std::size_t head = std::min(n, kHistory);
-        std::copy(x, x + head, Head.begin() + kHistory);
-        Peak = std::max(Peak, TruePeakOfBlock(kernel, Head.data() + kHistory, head, Taps.data(), Factor));
+        const std::size_t head = std::min(n, History);
+        std::copy(x, x + head, HeadInput());
+        Peak = std::max(Peak, TruePeakOfBlock(kernel, HeadInput(), head, Ip->H.data(), Ip->Factor, Ip->Taps));
         if (n > head) {
-            Peak = std::max(Peak, TruePeakOfBlock(kernel, x + head, n - head, Taps.data(), Factor));
+            Peak = std::max(Peak,
+                            TruePeakOfBlock(kernel, x + head, n - head, Ip->H.data(), Ip->Factor, Ip->Taps));
         }
         Keep(x, n);
     }
-    // Keeps the last kHistory samples as the next history.
+    // Keeps the last History samples as the next history (fewer than History new ones: from Head, where
+    // they follow the old history).
     void Keep(const float* x, std::size_t n) {
-        if (n >= kHistory) {
-            std::copy(x + n - kHistory, x + n, Head.begin());
+        if (n >= History) {
+            std::copy(x + n - History, x + n, Head.begin());
         } else {
             std::copy(Head.begin() + static_cast<std::ptrdiff_t>(n),
-                      Head.begin() + static_cast<std::ptrdiff_t>(kHistory + n), Head.begin());
+                      Head.begin() + static_cast<std::ptrdiff_t>(History + n), Head.begin());
         }
     }
 };
 
 TruePeakMeter::TruePeakMeter(std::size_t channels, double sampleRate) {
-    const int factor = TruePeakOversampling(sampleRate);
-    const std::vector<float> taps = Interpolator(factor);
+    const auto ip = std::make_shared<const Interpolator>(InterpolatorFor(TruePeakOversampling(sampleRate)));
     state_.resize(channels);
     for (State& s : state_) {
-        s.Factor = factor;
-        s.Taps = taps;
+        s.Ip = ip;
+        s.History = ip->Taps - 1;
     }
 }
 
@@ -189,10 +206,10 @@ void TruePeakMeter::Add(const float* const* channels, std::size_t frames) {
 
 void TruePeakMeter::WarmUp(const float* const* channels, std::size_t frames) {
     for (std::size_t c = 0; c < state_.size(); ++c) {
-        // Keep reads the history from Head's second half where fewer samples come.
-        const std::size_t n = std::min(frames, kHistory);
-        std::copy(channels[c] + frames - n, channels[c] + frames, state_[c].Head.begin() + kHistory);
-        state_[c].Keep(channels[c], frames);
+        State& s = state_[c];
+        const std::size_t n = std::min(frames, s.History);
+        std::copy(channels[c] + frames - n, channels[c] + frames, s.HeadInput());
+        s.Keep(channels[c], frames);
     }
 }
 

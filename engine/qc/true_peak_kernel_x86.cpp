@@ -8,23 +8,26 @@
 
 namespace pelarion::detail {
 
-// Every phase of 8 points in a row: the 12 samples each tap reads are loaded once and serve all phases.
-__attribute__((target("avx2,fma"))) std::size_t TruePeakAvx2(const float* x, std::size_t n, const float* h,
-                                                             int factor, float& peak) {
+namespace {
+
+// Every phase of 8 points in a row: the samples each tap reads are loaded once and serve all phases.
+template <std::size_t Taps>
+__attribute__((target("avx2,fma"))) std::size_t Avx2(const float* x, std::size_t n, const float* h,
+                                                     int factor, float& peak) {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     __m256 top = _mm256_setzero_ps();
     const auto phases = static_cast<std::size_t>(factor);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        __m256 xs[kTruePeakTaps];
-        for (std::size_t k = 0; k < kTruePeakTaps; ++k) {
+        __m256 xs[Taps];
+        for (std::size_t k = 0; k < Taps; ++k) {
             xs[k] = _mm256_loadu_ps(x + i - k);
         }
         top = _mm256_max_ps(top, _mm256_and_ps(xs[0], magnitude));
         for (std::size_t p = 0; p < phases; ++p) {
-            const float* hp = h + p * kTruePeakTaps;
+            const float* hp = h + p * Taps;
             __m256 acc = _mm256_mul_ps(_mm256_set1_ps(hp[0]), xs[0]);
-            for (std::size_t k = 1; k < kTruePeakTaps; ++k) {
+            for (std::size_t k = 1; k < Taps; ++k) {
                 acc = _mm256_fmadd_ps(_mm256_set1_ps(hp[k]), xs[k], acc);
             }
             top = _mm256_max_ps(top, _mm256_and_ps(acc, magnitude));
@@ -49,21 +52,22 @@ __attribute__((target("avx512f"), always_inline)) static inline __m512 Larger(__
     return _mm512_mask_max_ps(a, static_cast<__mmask16>(0xffff), a, b);
 }
 
-__attribute__((target("avx512f"))) std::size_t TruePeakAvx512(const float* x, std::size_t n, const float* h,
-                                                              int factor, float& peak) {
+template <std::size_t Taps>
+__attribute__((target("avx512f"))) std::size_t Avx512(const float* x, std::size_t n, const float* h,
+                                                      int factor, float& peak) {
     __m512 top = _mm512_setzero_ps();
     const auto phases = static_cast<std::size_t>(factor);
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        __m512 xs[kTruePeakTaps];
-        for (std::size_t k = 0; k < kTruePeakTaps; ++k) {
+        __m512 xs[Taps];
+        for (std::size_t k = 0; k < Taps; ++k) {
             xs[k] = _mm512_loadu_ps(x + i - k);
         }
         top = Larger(top, Magnitude(xs[0]));
         for (std::size_t p = 0; p < phases; ++p) {
-            const float* hp = h + p * kTruePeakTaps;
+            const float* hp = h + p * Taps;
             __m512 acc = _mm512_mul_ps(_mm512_set1_ps(hp[0]), xs[0]);
-            for (std::size_t k = 1; k < kTruePeakTaps; ++k) {
+            for (std::size_t k = 1; k < Taps; ++k) {
                 acc = _mm512_fmadd_ps(_mm512_set1_ps(hp[k]), xs[k], acc);
             }
             top = Larger(top, Magnitude(acc));
@@ -75,6 +79,20 @@ __attribute__((target("avx512f"))) std::size_t TruePeakAvx512(const float* x, st
         peak = v > peak ? v : peak;
     }
     return i;
+}
+
+} // namespace
+
+std::size_t TruePeakAvx2(const float* x, std::size_t n, const float* h, int factor, std::size_t taps,
+                         float& peak) {
+    return taps == kAnnexTaps ? Avx2<kAnnexTaps>(x, n, h, factor, peak)
+                              : Avx2<kDesignedTaps>(x, n, h, factor, peak);
+}
+
+std::size_t TruePeakAvx512(const float* x, std::size_t n, const float* h, int factor, std::size_t taps,
+                           float& peak) {
+    return taps == kAnnexTaps ? Avx512<kAnnexTaps>(x, n, h, factor, peak)
+                              : Avx512<kDesignedTaps>(x, n, h, factor, peak);
 }
 
 } // namespace pelarion::detail

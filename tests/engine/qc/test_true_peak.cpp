@@ -32,27 +32,30 @@ TEST(TruePeak, OversamplingReachesAtLeast176kHz) {
     }
 }
 
-// Every kernel against the plain double loop: random samples and taps, lengths around the vectors' widths.
+// Every kernel against the plain double loop: random samples and taps, lengths around the vectors' widths,
+// both lengths of phase.
 TEST(TruePeak, KernelsAgreeWithThePlainLoop) {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> samples(11 + 1000);
+    std::vector<float> samples(kDesignedTaps - 1 + 1000);
     for (float& v : samples) {
         v = uniform(random);
     }
-    for (const int factor : {1, 2, 4, 8, 23}) {
-        std::vector<float> taps(static_cast<std::size_t>(factor) * kTruePeakTaps);
-        for (float& v : taps) {
-            v = uniform(random) * 0.3f;
-        }
-        for (const std::size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 1000u}) {
-            const float* x = samples.data() + 11;
-            const double expected = TruePeakReference(x, n, taps.data(), factor);
-            for (const SampleKernel kernel : SupportedKernels()) {
-                SCOPED_TRACE(std::string(KernelName(kernel)) + " factor " + std::to_string(factor) + " n " +
-                             std::to_string(n));
-                EXPECT_NEAR(TruePeakOfBlock(kernel, x, n, taps.data(), factor), expected,
-                            1e-5 * (1.0 + expected));
+    for (const std::size_t taps : {kAnnexTaps, kDesignedTaps}) {
+        for (const int factor : {1, 2, 4, 8, 23}) {
+            std::vector<float> h(static_cast<std::size_t>(factor) * taps);
+            for (float& v : h) {
+                v = uniform(random) * 0.3f;
+            }
+            for (const std::size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 977u}) {
+                const float* x = samples.data() + kDesignedTaps - 1;
+                const double expected = TruePeakReference(x, n, h.data(), factor, taps);
+                for (const SampleKernel kernel : SupportedKernels()) {
+                    SCOPED_TRACE(std::string(KernelName(kernel)) + " taps " + std::to_string(taps) +
+                                 " factor " + std::to_string(factor) + " n " + std::to_string(n));
+                    EXPECT_NEAR(TruePeakOfBlock(kernel, x, n, h.data(), factor, taps), expected,
+                                1e-5 * (1.0 + expected));
+                }
             }
         }
     }

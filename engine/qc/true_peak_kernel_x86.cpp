@@ -20,6 +20,8 @@ __attribute__((target("avx2,fma"))) std::size_t Avx2(const float* x, std::size_t
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256 xs[Taps];
+        // Unrolled at -O2 too, so that the loaded samples stay in registers.
+#pragma GCC unroll 24
         for (std::size_t k = 0; k < Taps; ++k) {
             xs[k] = _mm256_loadu_ps(x + i - k);
         }
@@ -27,6 +29,7 @@ __attribute__((target("avx2,fma"))) std::size_t Avx2(const float* x, std::size_t
         for (std::size_t p = 0; p < phases; ++p) {
             const float* hp = h + p * Taps;
             __m256 acc = _mm256_mul_ps(_mm256_set1_ps(hp[0]), xs[0]);
+#pragma GCC unroll 24
             for (std::size_t k = 1; k < Taps; ++k) {
                 acc = _mm256_fmadd_ps(_mm256_set1_ps(hp[k]), xs[k], acc);
             }
@@ -60,6 +63,8 @@ __attribute__((target("avx512f"))) std::size_t Avx512(const float* x, std::size_
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m512 xs[Taps];
+        // Unrolled at -O2 too, so that the loaded samples stay in registers.
+#pragma GCC unroll 24
         for (std::size_t k = 0; k < Taps; ++k) {
             xs[k] = _mm512_loadu_ps(x + i - k);
         }
@@ -67,6 +72,7 @@ __attribute__((target("avx512f"))) std::size_t Avx512(const float* x, std::size_
         for (std::size_t p = 0; p < phases; ++p) {
             const float* hp = h + p * Taps;
             __m512 acc = _mm512_mul_ps(_mm512_set1_ps(hp[0]), xs[0]);
+#pragma GCC unroll 24
             for (std::size_t k = 1; k < Taps; ++k) {
                 acc = _mm512_fmadd_ps(_mm512_set1_ps(hp[k]), xs[k], acc);
             }

@@ -15,7 +15,7 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsndfile1-dev libfftw3-dev
+  libsndfile1-dev libfftw3-dev libebur128-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation xvfb xauth xdg-utils
   clang libclang-rt-14-dev

@@ -224,6 +224,10 @@ WavFormat ReadWavFormat(DataFile& file) {
     if (extensible) {
         format.FormatCode =
             head.fmt_ChunkLen >= 26 && kept == sizeof extension ? U16(extension + 8, order) : kFormatPcm;
+        if (head.fmt_ChunkLen >= 26 && kept == sizeof extension) {
+            format.ValidBits = U16(extension + 2, order);
+            format.ChannelMask = U32(extension + 4, order);
+        }
     }
     const bool plainSamples = format.PlainSamples();
 

@@ -63,6 +63,9 @@ struct WavFormat {
     std::uint32_t StoredSampleRate() const { return static_cast<std::uint32_t>(SampleRate); }
     // The format code that says how the samples are coded: an extensible format's sub-format.
     std::int32_t FormatCode = 0;
+    // An extensible format's valid bits per sample and speaker mask; 0 where the format chunk has none.
+    std::uint16_t ValidBits = 0;
+    std::uint32_t ChannelMask = 0;
 
     // The sample data: found, where it starts, its length (the data chunk's word, or up to the end of the
     // file where a writer left none), and the frame count of a "fact" chunk ahead of it.

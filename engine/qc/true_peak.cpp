@@ -1,20 +1,231 @@
-// Placeholder until the meter is written: it keeps the build whole and measures nothing.
 #include "qc/true_peak.h"
+
+#include "qc/true_peak_kernel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <numbers>
 
 namespace pelarion {
 
-struct TruePeakMeter::State {};
+namespace {
 
-int TruePeakOversampling(double) {
-    return 4;
+// ITU-R BS.1770-4, Annex 2: the 4x interpolator, one row per phase.
+constexpr float kAnnex[4][kAnnexTaps] = {
+    {0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f,
+     0.1373291015625f, 0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f,
+     0.0148925781250f, -0.0083007812500f},
+    {-0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f, -0.1665039062500f,
+     0.4650878906250f, 0.7797851562500f, -0.2003173828125f, 0.1015625000000f, -0.0582275390625f,
+     0.0330810546875f, -0.0189208984375f},
+    {-0.0189208984375f, 0.0330810546875f, -0.0582275390625f, 0.1015625000000f, -0.2003173828125f,
+     0.7797851562500f, 0.4650878906250f, -0.1665039062500f, 0.0891113281250f, -0.0517578125000f,
+     0.0292968750000f, -0.0291748046875f},
+    {-0.0083007812500f, 0.0148925781250f, -0.0266113281250f, 0.0476074218750f, -0.1022949218750f,
+     0.9721679687500f, 0.1373291015625f, -0.0594482421875f, 0.0332031250000f, -0.0196533203125f,
+     0.0109863281250f, 0.0017089843750f},
+};
+
+// The oversampled rate the meter reaches at least, and the most oversampling it uses (a header with a
+// rate of a few hertz would otherwise ask for thousands of phases).
+constexpr double kLeastOversampledRate = 176400.0;
+constexpr int kMostOversampling = 32;
+
+// An interpolator: its phases and taps a phase, and the taps phase after phase.
+struct Interpolator {
+    int Factor = 1;
+    std::size_t Taps = kAnnexTaps;
+    std::vector<float> H;
+};
+
+// Factor 4 is the annex's. Other factors are a low-pass of 24 taps a phase, cut off at the original rate's
+// Nyquist frequency: a sinc under a Kaiser window (beta 5; flat within 0.01 dB up to 0.4 of the original
+// rate, -0.65 dB at 0.45), centred on a sample so that phase p falls p / factor of a period after it
+// (the points nearest a peak are then at most half an oversampled period off, as with the annex's), each
+// phase scaled to a gain of exactly 1 at 0 Hz so that a constant signal reads as itself. Factor 1 reads
+// the samples themselves.
+Interpolator InterpolatorFor(int factor) {
+    Interpolator ip;
+    ip.Factor = factor;
+    const auto phases = static_cast<std::size_t>(factor);
+    if (factor == 4 || factor == 1) {
+        ip.H.assign(phases * kAnnexTaps, 0.0f);
+        if (factor == 1) {
+            ip.H[0] = 1.0f;
+        }
+        for (std::size_t p = 0; factor == 4 && p < 4; ++p) {
+            std::copy(std::begin(kAnnex[p]), std::end(kAnnex[p]),
+                      ip.H.begin() + static_cast<std::ptrdiff_t>(p * kAnnexTaps));
+        }
+        return ip;
+    }
+    ip.Taps = kDesignedTaps;
+    ip.H.resize(phases * kDesignedTaps);
+    const auto centre = static_cast<double>(phases * kDesignedTaps / 2);
+    const double beta = 5.0;
+    const double i0Beta = std::cyl_bessel_i(0.0, beta);
+    for (std::size_t p = 0; p < phases; ++p) {
+        double sum = 0.0;
+        std::vector<double> taps(kDesignedTaps);
+        for (std::size_t k = 0; k < kDesignedTaps; ++k) {
+            const double m = static_cast<double>(k * phases + p);
+            const double t = (m - centre) / static_cast<double>(factor);
+            const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+            const double r = (m - centre) / centre;
+            const double window =
+                std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / i0Beta;
+            taps[k] = sinc * window;
+            sum += taps[k];
+        }
+        for (std::size_t k = 0; k < kDesignedTaps; ++k) {
+            ip.H[p * kDesignedTaps + k] = static_cast<float>(taps[k] / sum);
+        }
+    }
+    return ip;
 }
-TruePeakMeter::TruePeakMeter(std::size_t, double) {}
+
+SampleKernel TruePeakKernel() {
+    static const SampleKernel kernel = ActiveKernel();
+    return kernel;
+}
+
+// The most history any interpolator needs.
+constexpr std::size_t kMostHistory = kDesignedTaps - 1;
+
+} // namespace
+
+int TruePeakOversampling(double sampleRate) {
+    if (!(sampleRate > 0.0)) {
+        return 1;
+    }
+    // 4x at 44.1 and 48 kHz, 2x at 88.2 and 96 kHz, none from 176.4 kHz on; more below 44.1 kHz (8x at
+    // 22.05 kHz, 23x at 8 kHz).
+    const double factor = std::ceil(kLeastOversampledRate / sampleRate - 1e-9);
+    return static_cast<int>(std::clamp(factor, 1.0, static_cast<double>(kMostOversampling)));
+}
+
+double TruePeakReference(const float* x, std::size_t n, const float* h, int factor, std::size_t taps) {
+    double peak = 0.0;
+    const auto phases = static_cast<std::size_t>(factor);
+    for (std::size_t i = 0; i < n; ++i) {
+        peak = std::max(peak, std::abs(static_cast<double>(x[i])));
+        for (std::size_t p = 0; p < phases; ++p) {
+            double y = 0.0;
+            for (std::size_t k = 0; k < taps; ++k) {
+                y += static_cast<double>(h[p * taps + k]) * static_cast<double>(*(x + i - k));
+            }
+            peak = std::max(peak, std::abs(y));
+        }
+    }
+    return peak;
+}
+
+float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const float* h, int factor,
+                      std::size_t taps) {
+    float peak = 0.0f;
+    std::size_t done = 0;
+#ifdef PELARION_X86_KERNELS
+    if (kernel == SampleKernel::Avx512) {
+        done = detail::TruePeakAvx512(x, n, h, factor, taps, peak);
+    } else if (kernel == SampleKernel::Avx2 && __builtin_cpu_supports("fma")) {
+        done = detail::TruePeakAvx2(x, n, h, factor, taps, peak);
+    }
+#else
+    (void)kernel;
+#endif
+    // The rest, and everything on other processors, in plain float.
+    const auto phases = static_cast<std::size_t>(factor);
+    for (std::size_t i = done; i < n; ++i) {
+        peak = std::max(peak, std::abs(x[i]));
+        for (std::size_t p = 0; p < phases; ++p) {
+            float y = 0.0f;
+            for (std::size_t k = 0; k < taps; ++k) {
+                y += h[p * taps + k] * *(x + i - k);
+            }
+            peak = std::max(peak, std::abs(y));
+        }
+    }
+    return peak;
+}
+
+// One channel: the last samples seen (the interpolator's history, zeros before the first) and the peak
+// so far. A block's first samples are read with the history in front of them in a small buffer; the rest
+// where they lie.
+struct TruePeakMeter::State {
+    // Shared by the channels.
+    std::shared_ptr<const Interpolator> Ip;
+    std::size_t History = 0;
+    std::array<float, 2 * kMostHistory> Head = {};
+    float Peak = 0.0f;
+
+    float* HeadInput() { return Head.data() + History; }
+
+    void Measure(SampleKernel kernel, const float* x, std::size_t n) {
+        const std::size_t head = std::min(n, History);
+        std::copy(x, x + head, HeadInput());
+        Peak = std::max(Peak, TruePeakOfBlock(kernel, HeadInput(), head, Ip->H.data(), Ip->Factor, Ip->Taps));
+        if (n > head) {
+            Peak = std::max(Peak,
+                            TruePeakOfBlock(kernel, x + head, n - head, Ip->H.data(), Ip->Factor, Ip->Taps));
+        }
+        Keep(x, n);
+    }
+    // Keeps the last History samples as the next history (fewer than History new ones: from Head, where
+    // they follow the old history).
+    void Keep(const float* x, std::size_t n) {
+        if (n >= History) {
+            std::copy(x + n - History, x + n, Head.begin());
+        } else {
+            std::copy(Head.begin() + static_cast<std::ptrdiff_t>(n),
+                      Head.begin() + static_cast<std::ptrdiff_t>(History + n), Head.begin());
+        }
+    }
+};
+
+TruePeakMeter::TruePeakMeter(std::size_t channels, double sampleRate) {
+    const auto ip = std::make_shared<const Interpolator>(InterpolatorFor(TruePeakOversampling(sampleRate)));
+    state_.resize(channels);
+    for (State& s : state_) {
+        s.Ip = ip;
+        s.History = ip->Taps - 1;
+    }
+}
+
 TruePeakMeter::~TruePeakMeter() = default;
 TruePeakMeter::TruePeakMeter(TruePeakMeter&&) noexcept = default;
 TruePeakMeter& TruePeakMeter::operator=(TruePeakMeter&&) noexcept = default;
-void TruePeakMeter::Add(const float* const*, std::size_t) {}
+
+void TruePeakMeter::Add(const float* const* channels, std::size_t frames) {
+    const SampleKernel kernel = TruePeakKernel();
+    for (std::size_t c = 0; c < state_.size(); ++c) {
+        state_[c].Measure(kernel, channels[c], frames);
+    }
+}
+
+void TruePeakMeter::WarmUp(const float* const* channels, std::size_t frames) {
+    for (std::size_t c = 0; c < state_.size(); ++c) {
+        State& s = state_[c];
+        const std::size_t n = std::min(frames, s.History);
+        std::copy(channels[c] + frames - n, channels[c] + frames, s.HeadInput());
+        s.Keep(channels[c], frames);
+    }
+}
+
+void TruePeakMeter::Merge(const TruePeakMeter& other) {
+    for (std::size_t c = 0; c < state_.size() && c < other.state_.size(); ++c) {
+        state_[c].Peak = std::max(state_[c].Peak, other.state_[c].Peak);
+    }
+}
+
 std::vector<double> TruePeakMeter::Peaks() const {
-    return {};
+    std::vector<double> peaks;
+    peaks.reserve(state_.size());
+    for (const State& s : state_) {
+        peaks.push_back(s.Peak);
+    }
+    return peaks;
 }
 
 } // namespace pelarion

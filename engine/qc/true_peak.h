@@ -19,6 +19,11 @@ public:
 
     // frames frames, one array per channel, as fractions of full scale.
     void Add(const float* const* channels, std::size_t frames);
+    // Takes frames that come before the first frame this meter measures (the interpolator's history):
+    // nothing is measured.
+    void WarmUp(const float* const* channels, std::size_t frames);
+    // Takes in the peaks of a meter over other frames of the same channels.
+    void Merge(const TruePeakMeter& other);
     // Per channel, as a fraction of full scale.
     std::vector<double> Peaks() const;
 

@@ -112,5 +112,42 @@ TEST(WavFormat, FieldsPlaceCodingAndNotesAsValues) {
     }
 }
 
+// An extensible format's valid bits and speaker mask; none where the format is not extensible or its
+// extension is cut short.
+TEST(WavFormat, KeepsTheValidBitsAndSpeakerMaskOfAnExtensibleFormat) {
+    const auto extension = [](std::uint16_t size, std::uint16_t validBits, std::uint32_t mask) {
+        std::vector<std::uint8_t> bytes;
+        test::PutLE(bytes, size, 2);
+        test::PutLE(bytes, validBits, 2);
+        test::PutLE(bytes, mask, 4);
+        test::PutLE(bytes, 1, 2); // PCM, then the rest of the sub-format's GUID
+        bytes.resize(24, 0);
+        return bytes;
+    };
+    struct Row {
+        const char* name;
+        std::int16_t formatTag;
+        std::vector<std::uint8_t> extra;
+        std::uint16_t validBits;
+        std::uint32_t mask;
+    } rows[] = {
+        {"extensible", -2, extension(22, 12, 0x3), 12, 0x3},
+        {"extensible with a back pair", -2, extension(22, 16, 0x30), 16, 0x30},
+        {"plain PCM with the same bytes", 1, extension(22, 12, 0x3), 0, 0},
+        {"extension cut short", -2, {22, 0, 12, 0}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WavBuilder b;
+        b.FormatTag = row.formatTag;
+        b.FmtExtra = row.extra;
+        b.FmtChunkLen = static_cast<std::int32_t>(16 + row.extra.size());
+        b.Samples16(std::vector<std::int16_t>(200, 7));
+        const WavFormat format = FormatOf(b.Bytes());
+        EXPECT_EQ(format.ValidBits, row.validBits);
+        EXPECT_EQ(format.ChannelMask, row.mask);
+    }
+}
+
 } // namespace
 } // namespace pelarion

@@ -94,6 +94,10 @@ struct WavFormat {
     static constexpr std::int32_t kFormatPcm = 1;
     static constexpr std::int32_t kFormatFloat = 3;
     bool PlainSamples() const { return FormatCode == kFormatPcm || FormatCode == kFormatFloat; }
+    // The bits whose extremes count as clipped (ClipRuleOf): a plain sample's valid bits (an extensible
+    // format's, else the header's); 0, the decoded container's, for coded samples, whose header bits
+    // describe the code rather than the decoded value.
+    int ClipBits() const { return PlainSamples() ? (ValidBits != 0 ? ValidBits : StoredBits()) : 0; }
 
     // Sample data cut short: the data chunk announces frames frames. A form damaged before the data
     // keeps its own damage.

@@ -214,7 +214,7 @@ GraphData GraphOfFile(GraphSource& source, const GraphOptions& options, const Gr
 
     // Plain samples may use fewer bits than their container (20 of 24): the header's bits then set the
     // clipping extremes. Decoded codings are full-scale in their own container.
-    const int validBits = source.Format.PlainSamples() ? source.Format.StoredBits() : 0;
+    const int validBits = source.Format.ClipBits();
     Pass pass(data, whole, validBits, plan.ClippedRuns, progress);
     if (data.RangeFrames() == 0) {
         pass.Finish(GraphStatus::Done, {});

@@ -222,7 +222,7 @@ FileQuality Measure(DataFile& file, const WavFormat& header, const QualityOption
     const SampleCoding coding = decoded ? samples.Decoder->Coding() : samples.Coding;
     const std::size_t channels = decoded ? samples.Decoder->Channels() : samples.Channels;
     const double rate = format.StoredSampleRate();
-    const int validBits = format.ValidBits != 0 ? format.ValidBits : format.StoredBits();
+    const int validBits = format.ClipBits();
     const std::vector<double> weights = LoudnessWeights(channels, format.ChannelMask);
     const auto makeMeters = [&] { return Meters(coding, channels, rate, weights, validBits, options); };
     Meters meters = makeMeters();

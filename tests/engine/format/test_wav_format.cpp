@@ -130,11 +130,15 @@ TEST(WavFormat, KeepsTheValidBitsAndSpeakerMaskOfAnExtensibleFormat) {
         std::vector<std::uint8_t> extra;
         std::uint16_t validBits;
         std::uint32_t mask;
+        // The bits whose extremes count as clipped.
+        int clipBits;
     } rows[] = {
-        {"extensible", -2, extension(22, 12, 0x3), 12, 0x3},
-        {"extensible with a back pair", -2, extension(22, 16, 0x30), 16, 0x30},
-        {"plain PCM with the same bytes", 1, extension(22, 12, 0x3), 0, 0},
-        {"extension cut short", -2, {22, 0, 12, 0}, 0, 0},
+        {"extensible", -2, extension(22, 12, 0x3), 12, 0x3, 12},
+        {"extensible with a back pair", -2, extension(22, 16, 0x30), 16, 0x30, 16},
+        {"plain PCM with the same bytes", 1, extension(22, 12, 0x3), 0, 0, 16},
+        {"extension cut short", -2, {22, 0, 12, 0}, 0, 0, 16},
+        // A-law: its 8 header bits describe the code; the decoded 16-bit value clips at its own extremes.
+        {"coded", 6, {}, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -146,6 +150,7 @@ TEST(WavFormat, KeepsTheValidBitsAndSpeakerMaskOfAnExtensibleFormat) {
         const WavFormat format = FormatOf(b.Bytes());
         EXPECT_EQ(format.ValidBits, row.validBits);
         EXPECT_EQ(format.ChannelMask, row.mask);
+        EXPECT_EQ(format.ClipBits(), row.clipBits);
     }
 }
 

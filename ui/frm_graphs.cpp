@@ -65,7 +65,7 @@ frmGraphs::frmGraphs(QWidget* mainWindow)
     connect(m_model.get(), &GraphModel::fileChanged, this, &frmGraphs::updateListItem);
     connect(m_model.get(), &GraphModel::stateChanged, this, &frmGraphs::showState);
     connect(m_model.get(), &GraphModel::redrawNeeded, this, &frmGraphs::scheduleRedraw);
-    placeOverMainWindow(mainWindow);
+    placeOverMainWindow(*this, mainWindow, kOpeningWidth, kOpeningHeight);
     showState();
     // The arrow keys go through the files from the start.
     lstFiles->setFocus();
@@ -232,24 +232,6 @@ void frmGraphs::zoomByKey(double steps) {
                             steps);
     } else {
         m_model->zoomAroundMiddle(steps);
-    }
-}
-
-void frmGraphs::placeOverMainWindow(QWidget* mainWindow) {
-    const double dpi = logicalDpi(mainWindow != nullptr ? mainWindow : this);
-    QSize inner = twipsSize(kOpeningWidth, kOpeningHeight, dpi);
-    const QMargins frame = frameMargins(mainWindow);
-    const QScreen* display = mainWindow != nullptr ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    if (display != nullptr) {
-        const QSize room = display->availableGeometry().size().shrunkBy(frame);
-        inner = inner.boundedTo(room);
-    }
-    resize(inner);
-    const QSize outer = inner.grownBy(frame);
-    if (mainWindow != nullptr) {
-        move(centredOver(mainWindow->frameGeometry(), outer));
-    } else if (display != nullptr) {
-        move(centredOver(display->availableGeometry(), outer));
     }
 }
 

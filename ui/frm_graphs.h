@@ -65,7 +65,6 @@ protected:
 private:
     void createControls();
     void createActions();
-    void placeOverMainWindow(QWidget* mainWindow);
 
     void showFiles();
     void updateListItem(int index);

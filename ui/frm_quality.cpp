@@ -55,7 +55,7 @@ frmQuality::frmQuality(QWidget* mainWindow, std::unique_ptr<QualityJobs> jobs)
     m_sorted->setSourceModel(m_model);
     createControls();
     connect(m_model, &QualityTableModel::progressChanged, this, &frmQuality::showProgress);
-    placeOverMainWindow(mainWindow);
+    placeOverMainWindow(*this, mainWindow, kOpeningWidth, kOpeningHeight);
     showProgress();
     tblQuality->setFocus();
 }
@@ -141,23 +141,6 @@ void frmQuality::createControls() {
     layout->addLayout(controls);
     layout->addWidget(tblQuality, 1);
     layout->addLayout(progress);
-}
-
-void frmQuality::placeOverMainWindow(QWidget* mainWindow) {
-    const double dpi = logicalDpi(mainWindow != nullptr ? mainWindow : this);
-    QSize inner = twipsSize(kOpeningWidth, kOpeningHeight, dpi);
-    const QMargins frame = frameMargins(mainWindow);
-    const QScreen* display = mainWindow != nullptr ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    if (display != nullptr) {
-        inner = inner.boundedTo(display->availableGeometry().size().shrunkBy(frame));
-    }
-    resize(inner);
-    const QSize outer = inner.grownBy(frame);
-    if (mainWindow != nullptr) {
-        move(centredOver(mainWindow->frameGeometry(), outer));
-    } else if (display != nullptr) {
-        move(centredOver(display->availableGeometry(), outer));
-    }
 }
 
 void frmQuality::closeEvent(QCloseEvent* event) {

@@ -50,7 +50,6 @@ protected:
 
 private:
     void createControls();
-    void placeOverMainWindow(QWidget* mainWindow);
     void chooseProfile(int index);
     void showProgress();
     // Each column as wide as its title's longest line or its widest cell.

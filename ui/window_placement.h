@@ -18,4 +18,8 @@ QMargins frameMargins(const QWidget* shownWindow);
 // rounded down; the result is not kept within any screen.
 QPoint centredOver(const QRect& area, const QSize& outerSize);
 
+// Opens a window of its own at twips of width x height (at the main window's resolution), kept within
+// the main window's screen, and centred over the main window (over the screen where there is none).
+void placeOverMainWindow(QWidget& window, QWidget* mainWindow, double widthTwips, double heightTwips);
+
 } // namespace pelarion::ui

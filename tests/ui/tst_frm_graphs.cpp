@@ -3,6 +3,7 @@
 // drag, the keys, the readout under the pointer, the saved picture, pictures drawn at the screen's pixel
 // ratio, and closing while a pass runs.
 #include "coded_wav.h"
+#include "file_dialog_answer.h"
 #include "frm_graphs.h"
 #include "frm_main.h"
 #include "graph_geometry.h"
@@ -634,21 +635,9 @@ void tst_frm_graphs::saveAsksForTheFile() {
     QTemporaryDir folder;
     // A name without an extension gets ".png".
     const QString typed = folder.filePath(QStringLiteral("chosen"));
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, this, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name =
-            dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (name != nullptr && name->text() != typed) {
-            // The dialog offers the WAV file's name.
-            QCOMPARE(name->text(), QStringLiteral("sine.png"));
-            name->setText(typed);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    driver.start(20);
+    const pelarion::test::FileDialogAnswer answer(typed);
     Child<QPushButton>(graphs, "cmdSave")->click();
-    driver.stop();
+    QCOMPARE(answer.Offered(), QStringLiteral("sine.png"));
     QCOMPARE(QImage(typed + QStringLiteral(".png")).size(), QSize(1600, 2400));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("chosen.png")});

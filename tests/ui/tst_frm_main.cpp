@@ -1,3 +1,4 @@
+#include "file_dialog_answer.h"
 #include "frm_about.h"
 #include "frm_main.h"
 #include "frm_sel.h"
@@ -946,20 +947,8 @@ void tst_frm_main::saveAsksForTheFile() {
     m_state->ResultText = "Filename:\t/tmp/a.wav\r\n\r\n";
     m_window->ShowResult();
     const QString path = folder.filePath(QStringLiteral("chosen.txt"));
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, this, [&] {
-        // The name is typed into the dialog's file name box, as a user would, and the dialog accepted.
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name =
-            dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (name != nullptr && name->text() != path) {
-            name->setText(path);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    driver.start(20);
+    const pelarion::test::FileDialogAnswer answer(path);
     QTest::keyClick(txtOut(), Qt::Key_S, Qt::ControlModifier);
-    driver.stop();
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("Filename:\t/tmp/a.wav\r\n\r\n"));

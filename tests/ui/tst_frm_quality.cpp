@@ -3,6 +3,7 @@
 // closing while it measures, and a double-click that opens the graphs of a file.
 #include "coded_wav.h"
 #include "fake_quality_jobs.h"
+#include "file_dialog_answer.h"
 #include "frm_graphs.h"
 #include "frm_main.h"
 #include "frm_quality.h"
@@ -239,20 +240,9 @@ void tst_frm_quality::saveAsksForTheFile() {
     QTemporaryDir folder;
     // A name without an extension gets ".tsv".
     const QString typed = folder.filePath(QStringLiteral("chosen"));
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, this, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name =
-            dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (name != nullptr && name->text() != typed) {
-            QCOMPARE(name->text(), QStringLiteral("quality.tsv"));
-            name->setText(typed);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-    });
-    driver.start(20);
+    const pelarion::test::FileDialogAnswer answer(typed);
     Child<QPushButton>(quality, "cmdSave")->click();
-    driver.stop();
+    QCOMPARE(answer.Offered(), QStringLiteral("quality.tsv"));
     QFile saved(typed + QStringLiteral(".tsv"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()), quality->tsvText());

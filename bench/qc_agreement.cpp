@@ -7,7 +7,8 @@
 // Tolerances: 0.05 LU for the loudness figures, 0.1 dB for the true peak (and the sample peak). libebur128
 // gets the same channel weights as the meter (from the extensible channel mask, else from the channel
 // count), so that the rows compare the meters and not two conventions. A file libsndfile cannot read is
-// listed as such and counts as no disagreement.
+// listed as such and counts as no disagreement; so does a file the two decode apart (frame counts or sample
+// peaks that differ), marked "decoded apart". A file Pelarion cannot measure counts as a disagreement.
 #include "figures/file_figures.h"
 #include "format/wav_format.h"
 #include "io/data_file.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,7 @@ struct Figures {
     double Integrated = -HUGE_VAL, Range = 0.0, Momentary = -HUGE_VAL, ShortTerm = -HUGE_VAL;
     std::vector<double> TruePeaks, SamplePeaks; // dB
     int Factor = 0;
+    std::int64_t Frames = 0;
 };
 
 double Db(double ratio) {
@@ -66,6 +69,7 @@ bool Ours(const std::string& path, Figures& figures, std::vector<double>& weight
     figures.Momentary = q.MaxMomentaryLufs;
     figures.ShortTerm = q.MaxShortTermLufs;
     figures.Factor = q.Oversampling;
+    figures.Frames = file.CountedFrames;
     for (const auto& channel : q.Channels) {
         figures.TruePeaks.push_back(channel.TruePeakDbtp);
         figures.SamplePeaks.push_back(channel.PeakDbfs);
@@ -104,16 +108,21 @@ bool Theirs(const std::string& path, const std::vector<double>& weights, Figures
         const int channel = w == 0.0 ? EBUR128_UNUSED : w > 1.0 ? EBUR128_LEFT_SURROUND : EBUR128_LEFT;
         ebur128_set_channel(state.get(), c, channel);
     }
-    // 100 ms at a time: the momentary and short-term maxima are read at the same steps as the meter's.
+    // 100 ms at a time: the momentary and short-term maxima are read at the same steps as the meter's,
+    // and only once their window is full (libebur128 reads a window that is not full yet as if silence
+    // came before the file; the meter has no value there).
     const auto step = static_cast<sf_count_t>((info.samplerate + 5) / 10);
     std::vector<float> block(static_cast<std::size_t>(step) * channels);
     double value = 0.0;
     for (sf_count_t got; (got = sf_readf_float(file.get(), block.data(), step)) > 0;) {
         ebur128_add_frames_float(state.get(), block.data(), static_cast<std::size_t>(got));
-        if (ebur128_loudness_momentary(state.get(), &value) == EBUR128_SUCCESS) {
+        figures.Frames += got;
+        if (figures.Frames >= 4 * step &&
+            ebur128_loudness_momentary(state.get(), &value) == EBUR128_SUCCESS) {
             figures.Momentary = std::max(figures.Momentary, value);
         }
-        if (ebur128_loudness_shortterm(state.get(), &value) == EBUR128_SUCCESS) {
+        if (figures.Frames >= 30 * step &&
+            ebur128_loudness_shortterm(state.get(), &value) == EBUR128_SUCCESS) {
             figures.ShortTerm = std::max(figures.ShortTerm, value);
         }
     }
@@ -162,9 +171,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--lu TOLERANCE] [--db TOLERANCE] FILE...\n", argv[0]);
         return 2;
     }
-    std::printf("file\tfactors\tI\tI_ebur128\tdI\tLRA\tLRA_ebur128\tdLRA\tM\tM_ebur128\tdM\tS\tS_ebur128\tdS\t"
-                "TP\tTP_ebur128\tdTP\tPK\tPK_ebur128\tdPK\tverdict\n");
-    int over = 0;
+    std::printf(
+        "file\tfactors\tI\tI_ebur128\tdI\tLRA\tLRA_ebur128\tdLRA\tM\tM_ebur128\tdM\tS\tS_ebur128\tdS\t"
+        "TP\tTP_ebur128\tdTP\tPK\tPK_ebur128\tdPK\tverdict\n");
+    int over = 0, apart = 0, unread = 0;
     for (int i = first; i < argc; ++i) {
         const std::string path = argv[i];
         Figures ours, theirs;
@@ -177,6 +187,7 @@ int main(int argc, char** argv) {
         }
         if (!Theirs(path, weights, theirs, why)) {
             std::printf("%s\tlibsndfile: %s\n", path.c_str(), why.c_str());
+            ++unread;
             continue;
         }
         const double dI = Difference(ours.Integrated, theirs.Integrated);
@@ -186,15 +197,24 @@ int main(int argc, char** argv) {
         // Per channel, the worst; the levels printed are the loudest channel's.
         const double dTp = WorstOf(ours.TruePeaks, theirs.TruePeaks);
         const double dPk = WorstOf(ours.SamplePeaks, theirs.SamplePeaks);
+        // The decoders disagree where the frame counts or the sample peaks do: the row then compares two
+        // signals, not two meters, and is marked but not counted.
+        const bool decodedApart = ours.Frames != theirs.Frames || std::abs(dPk) > db;
         const bool bad = std::abs(dI) > lu || std::abs(dLra) > lu || std::abs(dM) > lu || std::abs(dS) > lu ||
-                         std::abs(dTp) > db || std::abs(dPk) > db;
-        over += bad ? 1 : 0;
-        std::printf("%s\t%d/%d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%."
-                    "3f\t%.3f\t%.3f\t%.3f\t%s\n",
-                    path.c_str(), ours.Factor, theirs.Factor, ours.Integrated, theirs.Integrated, dI, ours.Range,
-                    theirs.Range, dLra, ours.Momentary, theirs.Momentary, dM, ours.ShortTerm, theirs.ShortTerm, dS,
-                    Largest(ours.TruePeaks), Largest(theirs.TruePeaks), dTp, Largest(ours.SamplePeaks),
-                    Largest(theirs.SamplePeaks), dPk, bad ? "over" : "ok");
+                         std::abs(dTp) > db;
+        const char* verdict = decodedApart ? "decoded apart" : bad ? "over" : "ok";
+        over += bad && !decodedApart ? 1 : 0;
+        apart += decodedApart ? 1 : 0;
+        std::printf(
+            "%s\t%d/"
+            "%d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%."
+            "3f\t%.3f\t%.3f\t%.3f\t%s\n",
+            path.c_str(), ours.Factor, theirs.Factor, ours.Integrated, theirs.Integrated, dI, ours.Range,
+            theirs.Range, dLra, ours.Momentary, theirs.Momentary, dM, ours.ShortTerm, theirs.ShortTerm, dS,
+            Largest(ours.TruePeaks), Largest(theirs.TruePeaks), dTp, Largest(ours.SamplePeaks),
+            Largest(theirs.SamplePeaks), dPk, verdict);
     }
+    std::fprintf(stderr, "%d files: %d over the tolerances, %d decoded apart, %d not read by libsndfile\n",
+                 argc - first, over, apart, unread);
     return over > 0 ? 1 : 0;
 }

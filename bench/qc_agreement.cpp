@@ -33,6 +33,8 @@ namespace {
 
 struct Figures {
     double Integrated = -HUGE_VAL, Range = 0.0, Momentary = -HUGE_VAL, ShortTerm = -HUGE_VAL;
+    // libebur128's own loudness range, from short-term values 1 s apart.
+    double RangeEvery1s = 0.0;
     std::vector<double> TruePeaks, SamplePeaks; // dB
     int Factor = 0;
     std::int64_t Frames = 0;
@@ -86,6 +88,31 @@ bool Ours(const std::string& path, Figures& figures, std::vector<double>& weight
     return true;
 }
 
+// The loudness range of short-term values (LUFS) as EBU Tech 3342 gives it: gated at -70 LUFS and 20 LU
+// below the mean energy of what passes, then the 95th less the 10th percentile (the nearest value by rank).
+double RangeOf(const std::vector<double>& shortTerm) {
+    std::vector<double> kept;
+    double energy = 0.0;
+    for (const double v : shortTerm) {
+        if (v > -70.0) {
+            kept.push_back(v);
+            energy += std::pow(10.0, (v + 0.691) / 10.0);
+        }
+    }
+    if (kept.empty()) {
+        return 0.0;
+    }
+    const double gate = -0.691 + 10.0 * std::log10(energy / static_cast<double>(kept.size())) - 20.0;
+    std::erase_if(kept, [&](double v) { return v <= gate; });
+    if (kept.empty()) {
+        return 0.0;
+    }
+    std::sort(kept.begin(), kept.end());
+    const double last = static_cast<double>(kept.size() - 1);
+    const auto at = [&](double fraction) { return kept[static_cast<std::size_t>(last * fraction + 0.5)]; };
+    return at(0.95) - at(0.10);
+}
+
 bool Theirs(const std::string& path, const std::vector<double>& weights, Figures& figures, std::string& why) {
     SF_INFO info{};
     std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
@@ -114,9 +141,13 @@ bool Theirs(const std::string& path, const std::vector<double>& weights, Figures
     const auto step = static_cast<sf_count_t>((info.samplerate + 5) / 10);
     std::vector<float> block(static_cast<std::size_t>(step) * channels);
     double value = 0.0;
+    std::vector<double> shortTerm;
     for (sf_count_t got; (got = sf_readf_float(file.get(), block.data(), step)) > 0;) {
         ebur128_add_frames_float(state.get(), block.data(), static_cast<std::size_t>(got));
         figures.Frames += got;
+        if (got < step) {
+            continue; // the meter's last step is a whole one
+        }
         if (figures.Frames >= 4 * step &&
             ebur128_loudness_momentary(state.get(), &value) == EBUR128_SUCCESS) {
             figures.Momentary = std::max(figures.Momentary, value);
@@ -124,10 +155,15 @@ bool Theirs(const std::string& path, const std::vector<double>& weights, Figures
         if (figures.Frames >= 30 * step &&
             ebur128_loudness_shortterm(state.get(), &value) == EBUR128_SUCCESS) {
             figures.ShortTerm = std::max(figures.ShortTerm, value);
+            shortTerm.push_back(value);
         }
     }
     ebur128_loudness_global(state.get(), &figures.Integrated);
-    ebur128_loudness_range(state.get(), &figures.Range);
+    // Tech 3342 (since 2016) asks for short-term values at least 10 a second for the range; libebur128
+    // takes one a second. The range compared is that of its short-term values every 100 ms, as the
+    // meter's; its own is printed beside it.
+    ebur128_loudness_range(state.get(), &figures.RangeEvery1s);
+    figures.Range = RangeOf(shortTerm);
     for (unsigned c = 0; c < channels; ++c) {
         double peak = 0.0;
         ebur128_true_peak(state.get(), c, &peak);
@@ -173,7 +209,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "file\tfactors\tI\tI_ebur128\tdI\tLRA\tLRA_ebur128\tdLRA\tM\tM_ebur128\tdM\tS\tS_ebur128\tdS\t"
-        "TP\tTP_ebur128\tdTP\tPK\tPK_ebur128\tdPK\tverdict\n");
+        "TP\tTP_ebur128\tdTP\tPK\tPK_ebur128\tdPK\tverdict\tLRA_ebur128_1s\n");
     int over = 0, apart = 0, unread = 0;
     for (int i = first; i < argc; ++i) {
         const std::string path = argv[i];
@@ -205,14 +241,29 @@ int main(int argc, char** argv) {
         const char* verdict = decodedApart ? "decoded apart" : bad ? "over" : "ok";
         over += bad && !decodedApart ? 1 : 0;
         apart += decodedApart ? 1 : 0;
-        std::printf(
-            "%s\t%d/"
-            "%d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%."
-            "3f\t%.3f\t%.3f\t%.3f\t%s\n",
-            path.c_str(), ours.Factor, theirs.Factor, ours.Integrated, theirs.Integrated, dI, ours.Range,
-            theirs.Range, dLra, ours.Momentary, theirs.Momentary, dM, ours.ShortTerm, theirs.ShortTerm, dS,
-            Largest(ours.TruePeaks), Largest(theirs.TruePeaks), dTp, Largest(ours.SamplePeaks),
-            Largest(theirs.SamplePeaks), dPk, verdict);
+        std::printf("%s\t%d/%d", path.c_str(), ours.Factor, theirs.Factor);
+        const double columns[] = {ours.Integrated,
+                                  theirs.Integrated,
+                                  dI,
+                                  ours.Range,
+                                  theirs.Range,
+                                  dLra,
+                                  ours.Momentary,
+                                  theirs.Momentary,
+                                  dM,
+                                  ours.ShortTerm,
+                                  theirs.ShortTerm,
+                                  dS,
+                                  Largest(ours.TruePeaks),
+                                  Largest(theirs.TruePeaks),
+                                  dTp,
+                                  Largest(ours.SamplePeaks),
+                                  Largest(theirs.SamplePeaks),
+                                  dPk};
+        for (const double v : columns) {
+            std::printf("\t%.3f", v);
+        }
+        std::printf("\t%s\t%.3f\n", verdict, theirs.RangeEvery1s);
     }
     std::fprintf(stderr, "%d files: %d over the tolerances, %d decoded apart, %d not read by libsndfile\n",
                  argc - first, over, apart, unread);

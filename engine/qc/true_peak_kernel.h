@@ -7,7 +7,8 @@
 namespace pelarion {
 
 // The interpolator of the true-peak meter: factor phases of taps taps each, phase p's taps at
-// h[p * taps]. The annex's 4x interpolator has 12 taps a phase; the meter's own designs 24.
+// h[p * taps]. The short form has 12 taps a phase (the length of BS.1770-4's example
+// filter; the meter reads the samples themselves with it); the meter's designs have 24.
 inline constexpr std::size_t kAnnexTaps = 12;
 inline constexpr std::size_t kDesignedTaps = 24;
 

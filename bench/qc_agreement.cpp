@@ -7,8 +7,9 @@
 // Tolerances: 0.05 LU for the loudness figures, 0.1 dB for the true peak (and the sample peak). libebur128
 // gets the same channel weights as the meter (from the extensible channel mask, else from the channel
 // count), so that the rows compare the meters and not two conventions. A file libsndfile cannot read is
-// listed as such and counts as no disagreement; so does a file the two decode apart (frame counts or sample
-// peaks that differ), marked "decoded apart". A file Pelarion cannot measure counts as a disagreement.
+// listed as such and counts as no disagreement (as does one neither reads); so does a file the two decode
+// apart (frame counts or sample peaks that differ), marked "decoded apart". A file Pelarion cannot measure
+// counts as a disagreement where libsndfile reads it.
 #include "figures/file_figures.h"
 #include "format/wav_format.h"
 #include "io/data_file.h"
@@ -217,8 +218,16 @@ int main(int argc, char** argv) {
         std::vector<double> weights;
         std::string why;
         if (!Ours(path, ours, weights, why)) {
-            std::printf("%s\tpelarion: %s\n", path.c_str(), why.c_str());
-            ++over;
+            // A file libsndfile cannot read either is no disagreement.
+            SF_INFO info{};
+            SNDFILE* other = sf_open(path.c_str(), SFM_READ, &info);
+            std::printf("%s\tpelarion: %s%s\n", path.c_str(), why.c_str(),
+                        other ? "" : " (libsndfile cannot read it either)");
+            over += other ? 1 : 0;
+            unread += other ? 0 : 1;
+            if (other) {
+                sf_close(other);
+            }
             continue;
         }
         if (!Theirs(path, weights, theirs, why)) {

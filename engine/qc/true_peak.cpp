@@ -17,11 +17,15 @@ namespace {
 constexpr double kLeastOversampledRate = 176400.0;
 constexpr int kMostOversampling = 32;
 
-// An interpolator: its phases and taps a phase, and the taps phase after phase.
+// An interpolator: its phases and taps a phase, and the taps phase after phase. Phase 0 of every one is
+// the samples themselves (delayed), which the meter reads anyway: only the phases from 1 on are computed.
 struct Interpolator {
     int Factor = 1;
     std::size_t Taps = kAnnexTaps;
     std::vector<float> H;
+
+    const float* Computed() const { return H.data() + Taps; }
+    int ComputedPhases() const { return Factor - 1; }
 };
 
 // A low-pass of 24 taps a phase, cut off at the original rate's Nyquist frequency: a sinc under a Kaiser
@@ -53,7 +57,11 @@ Interpolator InterpolatorFor(int factor) {
         for (std::size_t k = 0; k < kDesignedTaps; ++k) {
             const double m = static_cast<double>(k * phases + p);
             const double t = (m - centre) / static_cast<double>(factor);
-            const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+            // Exactly 0 at the other samples, so that phase 0 is the samples themselves.
+            const double sinc = t == 0.0 ? 1.0
+                                : t == std::round(t)
+                                    ? 0.0
+                                    : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
             const double r = (m - centre) / centre;
             const double window =
                 std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / i0Beta;
@@ -159,10 +167,11 @@ struct TruePeakMeter::State {
     void Measure(SampleKernel kernel, const float* x, std::size_t n) {
         const std::size_t head = std::min(n, History);
         std::copy(x, x + head, HeadInput());
-        Peak = std::max(Peak, TruePeakOfBlock(kernel, HeadInput(), head, Ip->H.data(), Ip->Factor, Ip->Taps));
+        Peak = std::max(
+            Peak, TruePeakOfBlock(kernel, HeadInput(), head, Ip->Computed(), Ip->ComputedPhases(), Ip->Taps));
         if (n > head) {
-            Peak = std::max(Peak,
-                            TruePeakOfBlock(kernel, x + head, n - head, Ip->H.data(), Ip->Factor, Ip->Taps));
+            Peak = std::max(Peak, TruePeakOfBlock(kernel, x + head, n - head, Ip->Computed(),
+                                                  Ip->ComputedPhases(), Ip->Taps));
         }
         Keep(x, n);
     }

@@ -13,7 +13,8 @@ inline constexpr std::size_t kAnnexTaps = 12;
 inline constexpr std::size_t kDesignedTaps = 24;
 
 // The largest magnitude among x[0 .. n) and the n * factor interpolated points
-// y_p[i] = sum over k of h[p * taps + k] * x[i - k], with kernel (one of SupportedKernels()); taps is
+// y_p[i] = sum over k of h[p * taps + k] * x[i - k] (factor phases, none for 0: the samples alone), with
+// kernel (one of SupportedKernels()); taps is
 // kAnnexTaps or kDesignedTaps, and x must have taps - 1 samples of history before it. The vector kernels
 // sum in float.
 float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const float* h, int factor,

@@ -42,7 +42,7 @@ TEST(TruePeak, KernelsAgreeWithThePlainLoop) {
         v = uniform(random);
     }
     for (const std::size_t taps : {kAnnexTaps, kDesignedTaps}) {
-        for (const int factor : {1, 2, 4, 8, 23}) {
+        for (const int factor : {0, 1, 2, 4, 8, 23}) {
             std::vector<float> h(static_cast<std::size_t>(factor) * taps);
             for (float& v : h) {
                 v = uniform(random) * 0.3f;

@@ -12,53 +12,38 @@ namespace pelarion {
 
 namespace {
 
-// ITU-R BS.1770-4, Annex 2: the 4x interpolator, one row per phase.
-constexpr float kAnnex[4][kAnnexTaps] = {
-    {0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f,
-     0.1373291015625f, 0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f,
-     0.0148925781250f, -0.0083007812500f},
-    {-0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f, -0.1665039062500f,
-     0.4650878906250f, 0.7797851562500f, -0.2003173828125f, 0.1015625000000f, -0.0582275390625f,
-     0.0330810546875f, -0.0189208984375f},
-    {-0.0189208984375f, 0.0330810546875f, -0.0582275390625f, 0.1015625000000f, -0.2003173828125f,
-     0.7797851562500f, 0.4650878906250f, -0.1665039062500f, 0.0891113281250f, -0.0517578125000f,
-     0.0292968750000f, -0.0291748046875f},
-    {-0.0083007812500f, 0.0148925781250f, -0.0266113281250f, 0.0476074218750f, -0.1022949218750f,
-     0.9721679687500f, 0.1373291015625f, -0.0594482421875f, 0.0332031250000f, -0.0196533203125f,
-     0.0109863281250f, 0.0017089843750f},
-};
-
 // The oversampled rate the meter reaches at least, and the most oversampling it uses (a header with a
 // rate of a few hertz would otherwise ask for thousands of phases).
 constexpr double kLeastOversampledRate = 176400.0;
 constexpr int kMostOversampling = 32;
 
-// An interpolator: its phases and taps a phase, and the taps phase after phase.
+// An interpolator: its phases and taps a phase, and the taps phase after phase. Phase 0 of every one is
+// the samples themselves (delayed), which the meter reads anyway: only the phases from 1 on are computed.
 struct Interpolator {
     int Factor = 1;
     std::size_t Taps = kAnnexTaps;
     std::vector<float> H;
+
+    const float* Computed() const { return H.data() + Taps; }
+    int ComputedPhases() const { return Factor - 1; }
 };
 
-// Factor 4 is the annex's. Other factors are a low-pass of 24 taps a phase, cut off at the original rate's
-// Nyquist frequency: a sinc under a Kaiser window (beta 5; flat within 0.01 dB up to 0.4 of the original
-// rate, -0.65 dB at 0.45), centred on a sample so that phase p falls p / factor of a period after it
-// (the points nearest a peak are then at most half an oversampled period off, as with the annex's), each
-// phase scaled to a gain of exactly 1 at 0 Hz so that a constant signal reads as itself. Factor 1 reads
-// the samples themselves.
+// A low-pass of 24 taps a phase, cut off at the original rate's Nyquist frequency: a sinc under a Kaiser
+// window (beta 5), centred on a sample so that phase p falls p / factor of a period after it (the points
+// nearest a peak are then at most half an oversampled period off), each phase scaled to a gain of exactly
+// 1 at 0 Hz so that a constant signal reads as itself. No phase passes a sine more than 0.04 dB above its
+// level up to 0.45 of the original rate; the phase halfway between samples falls to -0.65 dB at 0.45. The
+// same design serves 4x, in place of the annex's example filter (12 taps a phase): that one's passband
+// ripple reads sines up to 0.22 dB above their peak (5 kHz at 44.1 kHz), and its phases lie 1/8 of a
+// period off the samples, so that at 0.45 of the rate its weakest phase falls to -2 dB. Factor 1 reads the
+// samples themselves.
 Interpolator InterpolatorFor(int factor) {
     Interpolator ip;
     ip.Factor = factor;
     const auto phases = static_cast<std::size_t>(factor);
-    if (factor == 4 || factor == 1) {
-        ip.H.assign(phases * kAnnexTaps, 0.0f);
-        if (factor == 1) {
-            ip.H[0] = 1.0f;
-        }
-        for (std::size_t p = 0; factor == 4 && p < 4; ++p) {
-            std::copy(std::begin(kAnnex[p]), std::end(kAnnex[p]),
-                      ip.H.begin() + static_cast<std::ptrdiff_t>(p * kAnnexTaps));
-        }
+    if (factor == 1) {
+        ip.H.assign(kAnnexTaps, 0.0f);
+        ip.H[0] = 1.0f;
         return ip;
     }
     ip.Taps = kDesignedTaps;
@@ -72,7 +57,11 @@ Interpolator InterpolatorFor(int factor) {
         for (std::size_t k = 0; k < kDesignedTaps; ++k) {
             const double m = static_cast<double>(k * phases + p);
             const double t = (m - centre) / static_cast<double>(factor);
-            const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+            // Exactly 0 at the other samples, so that phase 0 is the samples themselves.
+            const double sinc = t == 0.0 ? 1.0
+                                : t == std::round(t)
+                                    ? 0.0
+                                    : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
             const double r = (m - centre) / centre;
             const double window =
                 std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / i0Beta;
@@ -126,23 +115,36 @@ float TruePeakOfBlock(SampleKernel kernel, const float* x, std::size_t n, const 
                       std::size_t taps) {
     float peak = 0.0f;
     std::size_t done = 0;
+    bool fused = false;
 #ifdef PELARION_X86_KERNELS
     if (kernel == SampleKernel::Avx512) {
         done = detail::TruePeakAvx512(x, n, h, factor, taps, peak);
+        fused = true;
     } else if (kernel == SampleKernel::Avx2 && __builtin_cpu_supports("fma")) {
         done = detail::TruePeakAvx2(x, n, h, factor, taps, peak);
+        fused = true;
     }
 #else
     (void)kernel;
 #endif
-    // The rest, and everything on other processors, in plain float.
+    // The rest, and everything on other processors, in plain float. Behind the vector kernels the rest is
+    // summed as they sum (a product, then fused multiply-adds), so that a point's value does not depend on
+    // where a block starts: a file measured in two halves gives the peak of one pass to the bit.
     const auto phases = static_cast<std::size_t>(factor);
     for (std::size_t i = done; i < n; ++i) {
         peak = std::max(peak, std::abs(x[i]));
         for (std::size_t p = 0; p < phases; ++p) {
+            const float* hp = h + p * taps;
             float y = 0.0f;
-            for (std::size_t k = 0; k < taps; ++k) {
-                y += h[p * taps + k] * *(x + i - k);
+            if (fused) {
+                y = hp[0] * x[i];
+                for (std::size_t k = 1; k < taps; ++k) {
+                    y = std::fma(hp[k], *(x + i - k), y);
+                }
+            } else {
+                for (std::size_t k = 0; k < taps; ++k) {
+                    y += hp[k] * *(x + i - k);
+                }
             }
             peak = std::max(peak, std::abs(y));
         }
@@ -165,10 +167,11 @@ struct TruePeakMeter::State {
     void Measure(SampleKernel kernel, const float* x, std::size_t n) {
         const std::size_t head = std::min(n, History);
         std::copy(x, x + head, HeadInput());
-        Peak = std::max(Peak, TruePeakOfBlock(kernel, HeadInput(), head, Ip->H.data(), Ip->Factor, Ip->Taps));
+        Peak = std::max(
+            Peak, TruePeakOfBlock(kernel, HeadInput(), head, Ip->Computed(), Ip->ComputedPhases(), Ip->Taps));
         if (n > head) {
-            Peak = std::max(Peak,
-                            TruePeakOfBlock(kernel, x + head, n - head, Ip->H.data(), Ip->Factor, Ip->Taps));
+            Peak = std::max(Peak, TruePeakOfBlock(kernel, x + head, n - head, Ip->Computed(),
+                                                  Ip->ComputedPhases(), Ip->Taps));
         }
         Keep(x, n);
     }

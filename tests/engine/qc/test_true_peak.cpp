@@ -42,7 +42,7 @@ TEST(TruePeak, KernelsAgreeWithThePlainLoop) {
         v = uniform(random);
     }
     for (const std::size_t taps : {kAnnexTaps, kDesignedTaps}) {
-        for (const int factor : {1, 2, 4, 8, 23}) {
+        for (const int factor : {0, 1, 2, 4, 8, 23}) {
             std::vector<float> h(static_cast<std::size_t>(factor) * taps);
             for (float& v : h) {
                 v = uniform(random) * 0.3f;
@@ -68,9 +68,10 @@ struct Case {
     std::function<Signal()> Build;
     // The true peak in dBTP where it is known from the signal, else NaN.
     double Expected = std::nan("");
-    // How far the annex's interpolator may read from libebur128's, in dB: its 12 taps a phase leave a
-    // ripple in the passband (phase 1 passes 5 kHz at 44.1 kHz with a gain of 1.013, +0.12 dB, and 19 kHz
-    // at 48 kHz with +0.17 dB), where libebur128's longer filter reads the sine's peak exactly.
+    // How far the meter may read from libebur128, in dB. libebur128's interpolator falls off above about
+    // 0.4 of the rate, so that content near the Nyquist frequency (noise up to it, a square's harmonics, a
+    // sine that starts at full level) reads up to 0.3 dB lower there than in the meter, whose reading is
+    // the nearer to the band-limited signal's peak.
     double Tolerance = 0.1;
 };
 
@@ -81,8 +82,8 @@ Signal Sine(double rate, double hz, double dbfs, double phase, double seconds = 
 }
 
 // Noise of many sines at random frequencies up to top (a fraction of the rate) and random phases. White
-// noise is left out: the interpolators differ near the Nyquist frequency, where libebur128's and the
-// annex's read white noise's peaks 0.3 to 0.6 dB apart.
+// noise is left out: the interpolators differ near the Nyquist frequency, where libebur128 reads white
+// noise's peaks 0.2 to 0.5 dB below the meter.
 Signal Noise(double rate, double top = 0.45) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
@@ -112,10 +113,14 @@ std::vector<Case> Cases() {
         {"44.1k: 1 kHz", [] { return Sine(44100, 1000, -3, 0.7); }, -3.0},
         {"48k: noise up to 4.8 kHz", [] { return Noise(48000, 0.1); }},
         {"44.1k: noise up to 4.4 kHz", [] { return Noise(44100, 0.1); }},
-        {"48k: 19 kHz, in the ripple", [] { return Sine(48000, 19000, -1, 0.1); }, std::nan(""), 0.3},
-        {"44.1k: 5 kHz, in the ripple", [] { return Sine(44100, 5000, -3, 0.7); }, std::nan(""), 0.15},
-        {"48k: noise up to 21.6 kHz, in the ripple", [] { return Noise(48000); }, std::nan(""), 0.3},
-        {"44.1k: noise up to 19.8 kHz, in the ripple", [] { return Noise(44100); }, std::nan(""), 0.3},
+        // The sine starts at full level: the band-limited signal overshoots at the start (-0.30 dBTP);
+        // the meter reads -0.86, libebur128 -1.00.
+        {"48k: 19 kHz, from its first sample", [] { return Sine(48000, 19000, -1, 0.1); }, std::nan(""),
+         0.15},
+        // Where the annex's example filter reads 0.12 dB above libebur128 (its passband ripple).
+        {"44.1k: 5 kHz", [] { return Sine(44100, 5000, -3, 0.7); }, std::nan("")},
+        {"48k: noise up to 21.6 kHz", [] { return Noise(48000); }, std::nan(""), 0.3},
+        {"44.1k: noise up to 19.8 kHz", [] { return Noise(44100); }, std::nan(""), 0.3},
         {"48k: a full-scale square",
          [] {
              Signal s = Silence(48000, 2);
@@ -125,7 +130,9 @@ std::vector<Case> Cases() {
                  }
              }
              return s;
-         }},
+         },
+         // The band-limited peak of the repeating square: its samples interpolated through the FFT.
+         2.165, 0.15},
     };
 }
 
@@ -142,6 +149,68 @@ TEST(TruePeak, AgreesWithLibebur128At44And48kHz) {
                 EXPECT_NEAR(20 * std::log10(ours[c]), row.Expected, 0.2);
             }
         }
+    }
+}
+
+// Sines whose every crest and trough falls at the same fraction of a sample, so that the samples lie below
+// the peak and the reading is known: the sine's level where an oversampled point meets a crest, else the
+// level at the point nearest a crest. Faded in and out over 2000 samples, so that no step starts it. The
+// annex's example filter read 0.16 to 0.18 dB over the peak at a tenth of the rate, and 0.3 dB under it at
+// a third; the meter's is within 0.04 dB of it up to 0.43 of the rate.
+TEST(TruePeak, ReadsASinesPeakBetweenTheSamples) {
+    struct Row {
+        const char* Name;
+        double Rate;
+        double Fraction; // of the rate
+        double Offset;   // of a crest after a sample, in samples
+        // How far below the grid's reading the meter may read, in dB: 0.04, and more at 0.45 of the rate,
+        // where the phase halfway between samples passes 0.65 dB low and the samples set the reading.
+        double Below = 0.04;
+    };
+    const Row rows[] = {
+        {"48k: 1/20 of the rate, crests halfway", 48000, 1.0 / 20, 0.5},
+        {"44.1k: 1/10, crests halfway", 44100, 1.0 / 10, 0.5},
+        {"48k: 1/10, crests a quarter after", 48000, 1.0 / 10, 0.25},
+        {"44.1k: 1/5, a quarter after", 44100, 1.0 / 5, 0.25},
+        {"48k: 1/4, halfway (samples 3 dB below)", 48000, 1.0 / 4, 0.5},
+        {"44.1k: 1/4, a quarter after", 44100, 1.0 / 4, 0.25},
+        {"48k: 1/3, a quarter after", 48000, 1.0 / 3, 0.25},
+        {"44.1k: 3/8, a quarter after", 44100, 3.0 / 8, 0.25},
+        {"48k: 0.45, 1/18 after (samples 0.1 dB below)", 48000, 0.45, 1.0 / 18, 0.11},
+        {"22.05k (8x): 1/3, a quarter after", 22050, 1.0 / 3, 0.25},
+        {"8k (23x): 1/10, 0.3 after", 8000, 1.0 / 10, 0.3},
+        {"96k (2x): 1/4, halfway", 96000, 1.0 / 4, 0.5},
+    };
+    const double amplitude = 0.5;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const double w = 2 * std::numbers::pi * row.Fraction;
+        const auto frames = static_cast<std::size_t>(row.Rate);
+        Signal signal = Silence(row.Rate, 1);
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double edge = std::min(1.0, static_cast<double>(std::min(i, frames - 1 - i)) / 2000.0);
+            const double fade = 0.5 - 0.5 * std::cos(std::numbers::pi * edge);
+            signal.Channels[0].push_back(static_cast<float>(
+                amplitude * fade *
+                std::sin(w * (static_cast<double>(i) - row.Offset) + std::numbers::pi / 2)));
+        }
+        // The crests and troughs come every half period: the one nearest an oversampled point sets the
+        // reading.
+        const double factor = TruePeakOversampling(row.Rate);
+        double nearest = 0.5;
+        for (int m = 0; m < 400; ++m) {
+            const double at = (row.Offset + m / (2 * row.Fraction)) * factor;
+            nearest = std::min(nearest, std::abs(at - std::round(at)) / factor);
+        }
+        const double expected = 20 * std::log10(amplitude * std::cos(w * nearest));
+        const double read = 20 * std::log10(test::TruePeaksOf(signal)[0]);
+        EXPECT_LE(read, expected + 0.04);
+        EXPECT_GE(read, expected - row.Below);
+        float samplePeak = 0.0f;
+        for (const float v : signal.Channels[0]) {
+            samplePeak = std::max(samplePeak, std::abs(v));
+        }
+        EXPECT_LT(20 * std::log10(samplePeak), expected - 0.1) << "the samples alone would read the peak";
     }
 }
 

@@ -1,6 +1,6 @@
 // pelarion-scan-path: the report of pelarion-cli, with the scan path chosen on the command line instead
-// of by the free memory, and the process's peak resident memory on standard error. For measuring both
-// paths side by side (compare.sh).
+// of by the free memory and the read-below size, and the process's peak resident memory on standard error.
+// For measuring both paths side by side (compare.sh).
 #include "io/platform.h"
 #include "report/analysis_run.h"
 #include "report/analysis_state.h"
@@ -8,19 +8,26 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (std::strcmp(argv[1], "whole") != 0 && std::strcmp(argv[1], "blocks") != 0)) {
-        std::fputs("Usage: pelarion-scan-path whole|blocks FILE...\n", stderr);
+    // whole: the whole file mapped; windows: mapped a window at a time; blocks: read block by block. Whether
+    // one or two threads count a mapping is asked of the machine, as in pelarion-cli.
+    const bool whole = argc >= 3 && std::strcmp(argv[1], "whole") == 0;
+    const bool windows = argc >= 3 && std::strcmp(argv[1], "windows") == 0;
+    if (argc < 3 || (!whole && !windows && std::strcmp(argv[1], "blocks") != 0)) {
+        std::fputs("Usage: pelarion-scan-path whole|windows|blocks FILE...\n", stderr);
         return 2;
     }
-    pelarion::test::FixedPlatform memory(std::strcmp(argv[1], "whole") == 0 ? pelarion::kFreeMemoryCap : 0);
+    pelarion::test::FixedPlatform memory(whole ? pelarion::kFreeMemoryCap : 0);
     memory.RealClock = true; // the report shows the real calculation time
+    memory.Measured = true;
     pelarion::AnalysisState state;
     state.System = &memory;
+    state.ReadBelow = whole || windows ? 0 : SIZE_MAX;
     for (int i = 2; i < argc; ++i) {
         state.SelectedFiles.emplace_back(argv[i]);
     }

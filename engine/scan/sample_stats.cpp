@@ -2,6 +2,7 @@
 
 #include "figures/channel_figures.h"
 #include "io/file_mapping.h"
+#include "io/platform.h"
 #include "report/analysis_state.h"
 #include "report/report_format.h"
 #include "report/result_view.h"
@@ -72,9 +73,39 @@ private:
     std::int64_t reported_ = 0;
 };
 
-// A mapping of at least this many bytes is counted by two threads: each faults in and reads its own half
-// of the pages, which with the small pages of a file just written costs as much as the count itself.
+// How the raw samples of a file are had. Measured on a 2-core virtual machine (virtio disk that reads
+// 2 to 3 GB/s, read-ahead 8 MiB), 250 MiB and 3 GiB files, whole processes:
+// - In the page cache, a mapping counted by two threads takes 0.5 to 0.7 times as long as `cat`; one
+//   thread about 1.1 times (the count of 24-bit samples alone takes 40 ms for 250 MiB), block-wise reads
+//   1.3 times (every byte copied once more).
+// - Not in the page cache, one thread that reads the mapping from start to end lets the kernel read ahead
+//   in one stream: 80 ms for 250 MiB and 1.0 s for 3 GiB, against 90 ms and 1.1 to 1.2 s for `cat` and
+//   for 256 KiB or 1 MiB reads. Two threads that fault in a half each make the disk serve two places at
+//   once: 100 to 110 ms and 1.1 to 1.4 s.
+// So a mapping of at least kParallelBytes is counted by two threads when its pages are resident (probed
+// with mincore, which touches none), else by one. Beyond the free memory the sample data is mapped a
+// window at a time, so cached files of any size are counted at memory speed, and only a
+// file that is to be read rather than mapped (AnalysisOptions::ReadBelow) is read block by block.
+enum class RawPath { ReadWhole, MapWhole, MapWindows, ReadBlocks };
+
+RawPath ChooseRawPath(double bytes, std::size_t buffered, std::size_t readBelow, std::int64_t freeMemory) {
+    const bool map = bytes > static_cast<double>(buffered) && bytes >= static_cast<double>(readBelow);
+    if (bytes <= static_cast<double>(freeMemory)) {
+        return map ? RawPath::MapWhole : RawPath::ReadWhole;
+    }
+    return map ? RawPath::MapWindows : RawPath::ReadBlocks;
+}
+
+// Below this a mapping is counted by one thread: a second one costs more to start than it saves.
 constexpr std::size_t kParallelBytes = std::size_t{32} << 20;
+// The window of sample data beyond the free memory: a whole number of float blocks of about the free memory,
+// from 1 MiB to 256 MiB (a mapping and an unmapping per window cost nothing beside counting it).
+constexpr std::int64_t kLeastWindowBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kMostWindowBytes = std::int64_t{256} << 20;
+
+bool CountedByTwoThreads(const FileMapping& mapping, const Platform& platform) {
+    return mapping.Size() >= kParallelBytes && platform.PagesResident(mapping.Data(), mapping.Size());
+}
 
 struct ScanJob {
     SampleCounter* Counter;
@@ -138,23 +169,24 @@ bool CountInHalves(SampleCounter& counter, std::int64_t split, std::size_t steps
     return true;
 }
 
-// Counts frames mapped frames into counter; false when a bus error cut the count short. A large mapping
-// goes to two threads, the second half from a float block's start (so that float sums keep their order),
-// and the second counter is merged into the first.
+// Counts frames mapped frames, which follow those counter holds, into counter; false when a bus error cut
+// the count short. A large mapping of resident pages goes to two threads, the second half from a float
+// block's start (so that float sums keep their order: the mapping starts at one), and the second counter
+// is merged into the first.
 bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& counter,
-                 ProgressReport& progress) {
+                 ProgressReport& progress, const Platform& platform) {
     const std::size_t frameBytes = counter.FrameBytes();
     const auto blockFrames = static_cast<std::size_t>(kFloatBlockFrames);
     std::optional<BudgetPlace> helperPlace;
-    const std::size_t split = mapping.Size() >= kParallelBytes && progress.HelperAllowed(helperPlace)
+    const std::size_t split = CountedByTwoThreads(mapping, platform) && progress.HelperAllowed(helperPlace)
                                   ? frames / 2 / blockFrames * blockFrames
                                   : 0;
     if (split > 0) {
         bool complete = false;
         bool laterComplete = false;
         const bool halves = CountInHalves(
-            counter, static_cast<std::int64_t>(split), (frames - split) / SliceFrames(frameBytes, false),
-            progress,
+            counter, counter.Frames() + static_cast<std::int64_t>(split),
+            (frames - split) / SliceFrames(frameBytes, false), progress,
             [&] {
                 ScanJob job{&counter, mapping.Data(), split, &progress, nullptr, &progress};
                 complete = RunGuarded(job.Data, split * frameBytes, RunScanJob, &job);
@@ -181,9 +213,9 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
 // paged in (which alone costs more than the whole count).
 template <typename T>
 void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames, SampleCounter& counter,
-                   ProgressReport& progress, std::size_t readBelow) {
+                   ProgressReport& progress, bool map, const Platform& platform) {
     const std::size_t bytes = static_cast<std::size_t>(frames) * counter.FrameBytes();
-    if (bytes > file.Buffered() && bytes >= readBelow) {
+    if (map) {
         buffer.Drop();
         FileMapping mapping;
         if (file.MapAhead(bytes, mapping)) {
@@ -192,7 +224,7 @@ void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames,
             // count again from what a read finds: it ends where the file now ends, and the byte source
             // reports that as the read error "file shrank while read" (or the disk's error), so the figures
             // are those of the frames before the cut, as the block-wise scan gives them.
-            if (CountMapped(mapping, static_cast<std::size_t>(frames), counter, progress) &&
+            if (CountMapped(mapping, static_cast<std::size_t>(frames), counter, progress, platform) &&
                 file.CurrentLength() >= file.Position() + bytes) {
                 buffer.Adopt(std::move(mapping));
                 return;
@@ -226,8 +258,34 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
     }
 }
 
+// Sample data beyond the free memory, mapped a window at a time (each unmapped before the next, each within
+// the free memory) and counted
+// as one mapping would be. False, with the count to be restarted, where a window could not be mapped or a
+// bus error cut it short; then count again from what the block-wise reads find, as WholeFileScan does.
+bool WindowedScan(const DataFile& file, std::int64_t frames, SampleCounter& counter, ProgressReport& progress,
+                  std::int64_t freeMemory, const Platform& platform) {
+    const std::size_t frameBytes = counter.FrameBytes();
+    const auto blockFrames = static_cast<std::size_t>(kFloatBlockFrames);
+    const auto windowBytes =
+        static_cast<std::size_t>(std::clamp(freeMemory, kLeastWindowBytes, kMostWindowBytes));
+    const std::size_t windowFrames =
+        std::max<std::size_t>(1, windowBytes / frameBytes / blockFrames) * blockFrames;
+    const auto total = static_cast<std::size_t>(frames);
+    for (std::size_t done = 0; done < total && !progress.Cancelled();) {
+        const std::size_t count = std::min(windowFrames, total - done);
+        FileMapping window;
+        if (!file.MapAhead(count * frameBytes, window, std::uint64_t{done} * frameBytes) ||
+            !CountMapped(window, count, counter, progress, platform)) {
+            return false;
+        }
+        done += count;
+    }
+    return file.CurrentLength() >= file.Position() + total * frameBytes;
+}
+
 // Integer PCM and IEEE float, straight from the file: in one piece when the free memory holds the sample
-// data (the whole-file buffers keep 8-bit and 16-bit samples), else block by block.
+// data (the whole-file buffers keep 8-bit and 16-bit samples), else a window or a block at a time
+// (ChooseRawPath).
 ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext& context) {
     SampleCounter counter(format.Coding, format.Channels);
     if (file.Position() != format.DataOffset) {
@@ -240,22 +298,30 @@ ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext
     const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
     const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
     ProgressReport progress(context.View, context.Progress, frames, context.Cancel, context.Budget);
-    if (bytesNeeded <= static_cast<double>(context.FreeMemory)) {
+    const Platform& platform = context.System != nullptr ? *context.System : Platform::Default();
+    const RawPath path = ChooseRawPath(bytesNeeded, file.Buffered(), context.ReadBelow, context.FreeMemory);
+    if (path == RawPath::MapWhole || path == RawPath::ReadWhole) {
+        const bool map = path == RawPath::MapWhole;
         try {
             if (format.Coding == SampleCoding::Unsigned8 && context.WholeSamples8 != nullptr) {
-                WholeFileScan(file, *context.WholeSamples8, frames, counter, progress, context.ReadBelow);
+                WholeFileScan(file, *context.WholeSamples8, frames, counter, progress, map, platform);
             } else if (format.Coding == SampleCoding::Signed16 && context.WholeSamples16 != nullptr) {
-                WholeFileScan(file, *context.WholeSamples16, frames, counter, progress, context.ReadBelow);
+                WholeFileScan(file, *context.WholeSamples16, frames, counter, progress, map, platform);
             } else {
                 // Wider samples are not kept: their buffer goes with the scan.
                 SampleBuffer<std::uint8_t> samples;
-                WholeFileScan(file, samples, frames, counter, progress, context.ReadBelow);
+                WholeFileScan(file, samples, frames, counter, progress, map, platform);
             }
             return counter.Result();
         } catch (const std::bad_alloc&) {
             // The memory looked free but could not be had: the block-wise scan gives the same figures.
             counter.Restart();
         }
+    } else if (path == RawPath::MapWindows) {
+        if (WindowedScan(file, frames, counter, progress, context.FreeMemory, platform)) {
+            return counter.Result();
+        }
+        counter.Restart();
     }
     BlockwiseScan(file, frames, counter, progress);
     return counter.Result();
@@ -417,6 +483,7 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
     context.WholeSamples16 = &state.WholeSamples16;
     context.ReadBelow = state.ReadBelow;
     context.FreeMemory = state.System->FreePhysicalMemory();
+    context.System = state.System;
     context.View = &view;
     context.Progress = &state.Progress;
     context.Cancel = state.Cancel;

@@ -56,6 +56,9 @@ struct SampleScan {
     // (else -1).
     std::vector<std::string> Notices;
     std::int64_t Frames = -1;
+    // How the samples were had, in words ("mapped, 2 threads", "read in blocks", ...), for measurements;
+    // empty when there were none to have.
+    const char* Path = "";
 };
 
 // Counts the samples as format says: raw samples in one piece (mapped or read) where the free memory holds

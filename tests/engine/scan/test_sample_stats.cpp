@@ -595,6 +595,31 @@ TEST(AnalyzeSamples, WindowsBeyondTheFreeMemoryGiveTheSameTableAsBlockwiseReads)
     }
 }
 
+// Which way the samples are had: by the free memory, the read-below size and whether the pages are cached.
+TEST(AnalyzeSamples, PathFollowsFreeMemoryReadBelowAndPageCache) {
+    const struct {
+        RawScan scan;
+        const char* path;
+    } rows[] = {
+        {{"cached", kWhole, 0}, "mapped, 2 threads"},
+        {{"not_cached", kWhole, 0, false}, "mapped, 1 thread"},
+        {{"beyond_free_memory_cached", std::int64_t{32} << 20, 0}, "mapped in windows, 2 threads"},
+        {{"beyond_free_memory_not_cached", std::int64_t{32} << 20, 0, false}, "mapped in windows, 1 thread"},
+        {{"small_windows", kNoFreeMemory, 0}, "mapped in windows, 1 thread"}, // 1 MiB each: one thread
+        {{"read_below", kWhole, SIZE_MAX}, "read whole"},
+        {{"read_below_beyond_free_memory", kNoFreeMemory, SIZE_MAX}, "read in blocks"},
+    };
+    WavBuilder b = Mono16(48000, {});
+    b.Samples = NoiseBytes(std::size_t{33} << 20, 17);
+    const std::vector<std::uint8_t> bytes = b.Bytes();
+    Analyzer a;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scan.name);
+        a.Table(bytes, row.scan);
+        EXPECT_STREQ(a.state.ScanPath, row.path);
+    }
+}
+
 const std::string kShrank = "The file could not be read completely: file shrank while read\r\n";
 
 // Loud noise (a few frames counted too many or too few show in the average), and the table of the frames

@@ -8,6 +8,8 @@
 #   STATES=readback bench/compare.sh   # one page state only (cold, readback, fresh)
 #   ONLY='24-bit' bench/compare.sh     # only the formats whose name contains this
 #   LARGE=no bench/compare.sh          # without the 3 GiB file
+#   PRIORITY= bench/compare.sh         # at normal priority (as root the default is `chrt -f 50`, so that
+#                                      # other work on the machine does not count in the figures)
 #
 # "cold": before every run the page cache is dropped (as root: `echo 3 > /proc/sys/vm/drop_caches`, so the
 # programs themselves start from disk too); without root only the measured file's pages are dropped
@@ -23,6 +25,11 @@ states=${STATES:-cold readback fresh}
 only=${ONLY:-}
 large_runs=${LARGE_RUNS:-5}
 large=${LARGE:-yes}
+if [ "$(id -u)" = 0 ] && command -v chrt >/dev/null; then
+  priority=${PRIORITY-chrt -f 50}
+else
+  priority=${PRIORITY-}
+fi
 build=${BUILD_DIR:-$root/build/bench}
 
 # --- tools ---------------------------------------------------------------------------------------------
@@ -122,7 +129,8 @@ hyperfine_medians() {
   done
   [ -n "${PREPARE:-}" ] && warm=(-w 1 --prepare "$PREPARE")
   csv=$(mktemp)
-  hyperfine -N "${warm[@]}" -r "${RUNS_NOW:-$runs}" --export-csv "$csv" "${args[@]}" >/dev/null
+  # shellcheck disable=SC2086 # the priority command is words
+  $priority hyperfine -N "${warm[@]}" -r "${RUNS_NOW:-$runs}" --export-csv "$csv" "${args[@]}" >/dev/null
   tail -n +2 "$csv" | awk -F, -v label="$label" '{print label "\t" $1 "\t" $4}' >>"$results"
   rm -f "$csv"
 }
@@ -181,7 +189,7 @@ done
 
 # --- tables ----------------------------------------------------------------------------------------------
 echo
-echo "Whole processes, medians of $runs runs, $(date +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo |
+echo "Whole processes${priority:+ run by \`$priority\`}, medians of $runs runs ($large_runs for 3 GiB), $(date +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo |
   cut -d: -f2 | sed 's/^ //'), Linux $(uname -r), kernel $("$build/bench/pelarion-bench" --kernel)"
 [[ " $states " == *" cold "* ]] && echo "($cold_note.)"
 echo

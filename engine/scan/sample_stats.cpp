@@ -79,10 +79,10 @@ private:
 //   one stream: 80 ms for 250 MiB and 1.0 s for 3 GiB (the reading alone), against 90 ms and 1.1 to 1.2 s
 //   for `cat` and for 256 KiB or 1 MiB reads. Two threads that fault in a half each make the disk serve two
 //   places at once: 100 to 110 ms and 1.1 to 1.4 s (the whole process 1.2 to 1.4 times `cat`).
-// - In the page cache, a mapping counted by two threads takes 0.4 to 0.7 times as long as `cat` (a file
-//   just written, in small pages, gains most: each thread faults in its own half); block-wise reads 1.3 to
-//   1.4 times (every byte copied once more). A 3 GiB file read block by block took 1.4 times `cat`, mapped
-//   in windows by two threads 0.4 times.
+// - In the page cache, a mapping counted by two threads takes 0.3 to 0.6 times as long as `cat` (a file
+//   just written, in small pages, gains most: each thread faults in its own half); block-wise reads 1.2 to
+//   1.4 times (every byte copied once more). A 3 GiB file read block by block took 1.4 to 1.6 times `cat`,
+//   mapped in windows by two threads 0.3 to 0.6 times.
 // So a mapping of at least kParallelBytes is counted by two threads when its pages are resident (probed
 // with mincore, which touches none), else by one. Beyond the free memory the sample data is mapped a
 // window at a time, so cached files of any size are counted at memory speed, and only a file that is to be
@@ -265,9 +265,9 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
 }
 
 // Sample data beyond the free memory, mapped a window at a time (each unmapped before the next, each within
-// the free memory) and counted
-// as one mapping would be. False, with the count to be restarted, where a window could not be mapped or a
-// bus error cut it short; then count again from what the block-wise reads find, as WholeFileScan does.
+// the free memory) and counted as one mapping would be. False, with the count to be restarted, where a window
+// could not be mapped or a bus error cut it short; then count again from what the block-wise reads find, as
+// WholeFileScan does.
 bool WindowedScan(const DataFile& file, std::int64_t frames, SampleCounter& counter, ProgressReport& progress,
                   std::int64_t freeMemory, const Platform& platform, const char*& path) {
     const std::size_t frameBytes = counter.FrameBytes();

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Measures pelarion-cli against cat and sox on the same files, side by side in one hyperfine run per file
-# (whole processes, files in the page cache), and prints the tables of medians as Markdown.
+# (whole processes; files on disk or in the page cache), and prints the tables of medians as Markdown.
 #
-#   bench/compare.sh                   # every format in both page states, small files, coded files, kernels
-#   RUNS=20 bench/compare.sh           # more runs per command (default 10)
-#   STATES=readback bench/compare.sh   # one page state only (readback, fresh)
+#   bench/compare.sh                   # every format in three page states, a 3 GiB file, small files, coded
+#                                      # files, kernels
+#   RUNS=20 bench/compare.sh           # more runs per command (default 10; LARGE_RUNS for 3 GiB, default 5)
+#   STATES=readback bench/compare.sh   # one page state only (cold, readback, fresh)
 #   ONLY='24-bit' bench/compare.sh     # only the formats whose name contains this
+#   LARGE=no bench/compare.sh          # without the 3 GiB file
+#   PRIORITY= bench/compare.sh         # at normal priority (as root the default is `chrt -f 50`, so that
+#                                      # other work on the machine does not count in the figures)
+#
+# "cold": before every run the page cache is dropped (as root: `echo 3 > /proc/sys/vm/drop_caches`, so the
+# programs themselves start from disk too); without root only the measured file's pages are dropped
+# (`dd iflag=nocache`), which the table's heading then says.
 #
 # Installs sox and hyperfine when they are missing (apt-get), builds the Release binaries into build/bench,
 # and writes the test files into $BENCH_DIR (default: a temporary folder, removed at the end).
@@ -13,8 +21,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 runs=${RUNS:-10}
-states=${STATES:-readback fresh}
+states=${STATES:-cold readback fresh}
 only=${ONLY:-}
+large_runs=${LARGE_RUNS:-5}
+large=${LARGE:-yes}
+if [ "$(id -u)" = 0 ] && command -v chrt >/dev/null; then
+  priority=${PRIORITY-chrt -f 50}
+else
+  priority=${PRIORITY-}
+fi
 build=${BUILD_DIR:-$root/build/bench}
 
 # --- tools ---------------------------------------------------------------------------------------------
@@ -47,6 +62,10 @@ formats=(
   "16-bit, 6 channels (5.1)|s16x6|6|16|signed-integer|21845333"
   "8-bit stereo|u8x2|2|8|unsigned-integer|131072000"
 )
+# Long multichannel recordings pass 2 GiB, more than the free memory the whole-file decision works with.
+if [ "$large" = yes ]; then
+  formats+=("24-bit stereo, 3 GiB|s24x2-3g|2|24|signed-integer|536870912")
+fi
 # Repeatable noise (-R): white in odd channels, pink in even ones.
 for entry in "${formats[@]}"; do
   IFS='|' read -r name file channels bits encoding frames <<<"$entry"
@@ -87,45 +106,81 @@ read_back() {
 # --- measurements ----------------------------------------------------------------------------------------
 results=$dir/results.tsv
 : >"$results"
+: >"$dir/paths.txt"
+
+# Cold files: the page cache dropped before every run, as far as this user may.
+if [ -w /proc/sys/vm/drop_caches ]; then
+  cold_note="cold: the page cache dropped before every run (drop_caches)"
+  drop_cold() { sync && echo 3 >/proc/sys/vm/drop_caches; }
+else
+  cold_note="cold: only the measured files' pages dropped before every run (not root: no drop_caches)"
+  drop_cold() { for f in "$@"; do dd if="$f" iflag=nocache count=0 status=none; done; }
+fi
+export -f drop_cold
 
 # hyperfine_medians LABEL NAME CMD [NAME CMD]...: one hyperfine run; appends "label<TAB>name<TAB>median s"
-# (tabs: the labels hold commas).
+# (tabs: the labels hold commas). PREPARE, when set, runs before every run; RUNS_NOW sets the runs.
 hyperfine_medians() {
-  local label=$1 csv args=()
+  local label=$1 csv args=() warm=(-w 3)
   shift
   while [ $# -gt 0 ]; do
     args+=(-n "$1" "$2")
     shift 2
   done
+  [ -n "${PREPARE:-}" ] && warm=(-w 1 --prepare "$PREPARE")
   csv=$(mktemp)
-  hyperfine -N -w 3 -r "$runs" --export-csv "$csv" "${args[@]}" >/dev/null
+  # shellcheck disable=SC2086 # the priority command is words
+  $priority hyperfine -N "${warm[@]}" -r "${RUNS_NOW:-$runs}" --export-csv "$csv" "${args[@]}" >/dev/null
   tail -n +2 "$csv" | awk -F, -v label="$label" '{print label "\t" $1 "\t" $4}' >>"$results"
   rm -f "$csv"
 }
 
-echo "Measuring ($runs runs per command; this takes about ten minutes) ..." >&2
+# path_of FILE: the way pelarion-cli has the file's samples in the file's present page state.
+path_of() { "$paths" auto "$1" 2>&1 >/dev/null | sed -n 's/^scan path: //p'; }
+
+echo "Measuring ($runs runs per command; this takes about twenty minutes) ..." >&2
 for state in $states; do
   for entry in "${formats[@]}"; do
     IFS='|' read -r name file _ <<<"$entry"
     [[ -z "$only" || "$name" == *"$only"* ]] || continue
     f=$dir/$file.wav
+    PREPARE=
+    RUNS_NOW=$runs
+    sox_command=(sox "sox $f -n stats")
+    if [[ "$name" == *GiB* ]]; then
+      RUNS_NOW=$large_runs
+      sox_command=() # 3 GiB through sox: half a minute a run, and no new figure
+    fi
     if [ "$state" = fresh ]; then
       # Just written, as a recorder leaves it: a copy, measured at once.
       target=$dir/$file.fresh.wav
       rm -f "$target"
       cp "$f" "$target"
+      [ ${#sox_command[@]} -gt 0 ] && sox_command=(sox "sox $target -n stats")
+    elif [ "$state" = cold ]; then
+      target=$f
+      PREPARE="bash -c 'drop_cold $target'"
+      sox_command=() # sox reads at a tenth of the disk's speed: cold or not changes nothing
+      drop_cold "$target"
     else
       target=$f
       read_back "$f"
     fi
-    hyperfine_medians "$name|$state" pelarion "$cli $target" blocks "$paths blocks $target" cat "cat $target" \
-      sox "sox $target -n stats"
+    echo "$name|$state|$(path_of "$target")" >>"$dir/paths.txt"
+    [ "$state" = readback ] && read_back "$f"
+    PREPARE=$PREPARE RUNS_NOW=$RUNS_NOW hyperfine_medians "$name|$state" pelarion "$cli $target" \
+      blocks "$paths blocks $target" cat "cat $target" "${sox_command[@]}"
     [ "$state" = fresh ] && rm -f "$target"
   done
 done
 for f in "${small_files[@]}"; do dd if="$f" iflag=nocache count=0 status=none; done
 cat "${small_files[@]}" >/dev/null
 hyperfine_medians "1000 files of 10 KiB|readback" pelarion "$cli ${small_files[*]}" cat "cat ${small_files[*]}"
+if [[ " $states " == *" cold "* ]]; then
+  printf '%s\n' "${small_files[@]}" >"$dir/small.txt"
+  PREPARE="bash -c 'drop_cold \$(cat $dir/small.txt)'" hyperfine_medians "1000 files of 10 KiB|cold" \
+    pelarion "$cli ${small_files[*]}" cat "cat ${small_files[*]}"
+fi
 for entry in "${coded[@]}"; do
   IFS='|' read -r name file _ <<<"$entry"
   read_back "$dir/$file.wav"
@@ -134,27 +189,29 @@ done
 
 # --- tables ----------------------------------------------------------------------------------------------
 echo
-echo "Whole processes, medians of $runs runs, $(date +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo |
+echo "Whole processes${priority:+ run by \`$priority\`}, medians of $runs runs ($large_runs for 3 GiB), $(date +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo |
   cut -d: -f2 | sed 's/^ //'), Linux $(uname -r), kernel $("$build/bench/pelarion-bench" --kernel)"
+[[ " $states " == *" cold "* ]] && echo "($cold_note.)"
 echo
 awk -F'\t' '
+  FILENAME != ARGV[2] { split($0, key, "|"); path[key[1], key[2]] = key[3]; next }
   { split($1, key, "|"); file = key[1]; state = key[2]
     if (!(file in seen)) { seen[file] = 1; order[++n] = file }
     if (!((file, state) in known)) { known[file, state] = 1; states[file] = states[file] " " state }
     t[file, state, $2] = $3 * 1000 }
   function cell(x) { return x == "" ? "" : sprintf("%.1f", x) }
   END {
-    print "| file | page state | pelarion-cli ms | block-wise ms | cat ms | sox ms | pelarion ÷ cat | sox ÷ pelarion |"
-    print "|---|---|---:|---:|---:|---:|---:|---:|"
+    print "| file | page state | pelarion-cli ms | block-wise ms | cat ms | sox ms | pelarion ÷ cat | sox ÷ pelarion | path |"
+    print "|---|---|---:|---:|---:|---:|---:|---:|---|"
     for (i = 1; i <= n; i++) {
       f = order[i]; m = split(states[f], list, " ")
       for (j = 1; j <= m; j++) {
         s = list[j]; p = t[f, s, "pelarion"]; c = t[f, s, "cat"]; x = t[f, s, "sox"]
-        printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", f, s, cell(p), cell(t[f, s, "blocks"]), cell(c),
-          cell(x), c == "" ? "" : sprintf("%.2f", p / c), x == "" ? "" : sprintf("%.1f", x / p)
+        printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f, s, cell(p), cell(t[f, s, "blocks"]), cell(c),
+          cell(x), c == "" ? "" : sprintf("%.2f", p / c), x == "" ? "" : sprintf("%.1f", x / p), path[f, s]
       }
     }
-  }' "$results"
+  }' "$dir/paths.txt" "$results"
 
 echo
 echo "Peak resident memory of the two paths (KiB):"
@@ -164,9 +221,10 @@ echo "|---|---:|---:|"
 for entry in "${formats[@]}"; do
   IFS='|' read -r name file _ <<<"$entry"
   [[ -z "$only" || "$name" == *"$only"* ]] || continue
+  [[ "$name" == *GiB* ]] && continue
   memory=()
   for path in whole blocks; do
-    memory+=("$("$paths" "$path" "$dir/$file.wav" 2>&1 >/dev/null | sed 's/peak resident memory: //; s/ KiB//')")
+    memory+=("$("$paths" "$path" "$dir/$file.wav" 2>&1 >/dev/null | sed -n 's/^peak resident memory: //; s/ KiB//p')")
   done
   echo "| $name | ${memory[0]} | ${memory[1]} |"
 done

@@ -101,6 +101,7 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
     context.WholeSamples16 = &wholeSamples16_;
     context.ReadBelow = options_.ReadBelow;
     context.FreeMemory = options_.System->FreePhysicalMemory();
+    context.System = options_.System;
     context.Cancel = options_.Cancel;
     context.Budget = options_.Budget;
     context.DecodedFrames = format.Frames;

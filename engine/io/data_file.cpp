@@ -315,8 +315,8 @@ std::uint64_t DataFile::CurrentLength() const {
     return length_;
 }
 
-bool DataFile::MapAhead(std::size_t count, FileMapping& mapping) const {
-    return fd_ >= 0 && mapping.Map(fd_, Position(), count);
+bool DataFile::MapAhead(std::size_t count, FileMapping& mapping, std::uint64_t skip) const {
+    return fd_ >= 0 && mapping.Map(fd_, Position() + skip, count);
 }
 
 bool DataFile::Seek(std::uint64_t offset) {

@@ -62,10 +62,11 @@ public:
     bool SearchTag(std::uint32_t& window, std::uint32_t tag);
     // Bytes already in the read buffer, which a Read of that many takes without a system call.
     std::size_t Buffered() const { return end_ - pos_; }
-    // Maps the next count bytes of a file into memory without consuming them; false for the memory form
-    // or when the system refuses. Reading a mapped page that the file no longer holds (it shrank) or that
-    // the disk cannot deliver raises a bus error: read the mapping under RunGuarded.
-    bool MapAhead(std::size_t count, FileMapping& mapping) const;
+    // Maps count bytes of a file into memory, skip bytes after the read position, without consuming them;
+    // false for the memory form or when the system refuses. Reading a mapped page that the file no longer
+    // holds (it shrank) or that the disk cannot deliver raises a bus error: read the mapping under
+    // RunGuarded.
+    bool MapAhead(std::size_t count, FileMapping& mapping, std::uint64_t skip = 0) const;
     // Moves the read position to offset from the start (clearing Eof()); false when the system refuses.
     bool Seek(std::uint64_t offset);
     // Reads and discards count bytes; a short skip sets Eof().

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace pelarion {
 
 std::int64_t FreeMemoryFromMeminfo(const char* meminfo) {
@@ -54,6 +57,40 @@ std::int64_t Platform::FreePhysicalMemory() const {
 double Platform::ClockSeconds() const {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool Platform::PagesResident(const void* begin, std::size_t length) const {
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (length == 0 || pageSize <= 0) {
+        return true;
+    }
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    // mincore asks for a page-aligned start: from the page that holds begin.
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) / page * page;
+    const std::uintptr_t pages = (reinterpret_cast<std::uintptr_t>(begin) + length - first + page - 1) / page;
+    // 16 places of 16 pages each: a few microseconds whatever the length, and a file read only in part
+    // (its start, or all but its end) shows in them.
+    constexpr std::uintptr_t kProbes = 16;
+    constexpr std::uintptr_t kProbePages = 16;
+    std::uintptr_t probed = 0;
+    std::uintptr_t resident = 0;
+    unsigned char present[kProbePages];
+    for (std::uintptr_t i = 0; i < kProbes; ++i) {
+        const std::uintptr_t at = pages <= kProbePages ? 0 : (pages - kProbePages) * i / (kProbes - 1);
+        const std::uintptr_t count = std::min(kProbePages, pages - at);
+        if (::mincore(reinterpret_cast<void*>(first + at * page), count * page, present) != 0) {
+            return true; // cannot be told: as the mapping path has always taken it
+        }
+        for (std::uintptr_t k = 0; k < count; ++k) {
+            resident += present[k] & 1U;
+        }
+        probed += count;
+        if (pages <= kProbePages) {
+            break;
+        }
+    }
+    // Nine in ten: a page or two evicted from a cached file leaves it cached.
+    return resident * 10 >= probed * 9;
 }
 
 const Platform& Platform::Default() {

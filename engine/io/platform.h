@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pelarion {
@@ -13,6 +14,9 @@ public:
     virtual std::int64_t FreePhysicalMemory() const;
     // Seconds from a monotonic clock: differences are elapsed time, also across midnight.
     virtual double ClockSeconds() const;
+    // Whether the pages of a mapping of a file, [begin, begin + length), are nearly all in the page cache
+    // (so that reading them costs no disk): probed at evenly spaced places, without touching a page.
+    virtual bool PagesResident(const void* begin, std::size_t length) const;
 
     static const Platform& Default();
 };

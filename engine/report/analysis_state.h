@@ -47,6 +47,8 @@ struct AnalysisState {
     bool HeaderRead = false;
     // The current file's table as AnalyzeSamples counted it; empty when the report shows none.
     ScanResult Levels;
+    // How AnalyzeSamples had the current file's samples (SampleScan::Path).
+    const char* ScanPath = "";
 
     ::pelarion::DataFile DataFile;
     // How the current file's samples are had: decided by AnalyzeHeader, used by AnalyzeSamples. Declared

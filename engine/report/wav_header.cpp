@@ -15,6 +15,7 @@ void AnalyzeHeader(AnalysisState& state, ResultView& view, std::int32_t index) {
     state.Outcome = {};
     state.HeaderRead = false;
     state.Levels = {};
+    state.ScanPath = "";
     const std::string& path = state.SelectedFiles.at(static_cast<std::size_t>(index));
     state.DataFile.Close();
     std::error_code error;

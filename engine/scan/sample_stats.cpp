@@ -2,6 +2,7 @@
 
 #include "figures/channel_figures.h"
 #include "io/file_mapping.h"
+#include "io/platform.h"
 #include "report/analysis_state.h"
 #include "report/report_format.h"
 #include "report/result_view.h"
@@ -72,9 +73,40 @@ private:
     std::int64_t reported_ = 0;
 };
 
-// A mapping of at least this many bytes is counted by two threads: each faults in and reads its own half
-// of the pages, which with the small pages of a file just written costs as much as the count itself.
+// How the raw samples of a file are had. Measured on a 2-core virtual machine (virtio disk that reads
+// 2 to 3 GB/s, read-ahead 8 MiB), files of 250 MiB and 3 GiB, whole processes against `cat`:
+// - Not in the page cache, one thread that reads a mapping from start to end lets the kernel read ahead in
+//   one stream: 80 ms for 250 MiB and 1.0 s for 3 GiB (the reading alone), against 90 ms and 1.1 to 1.2 s
+//   for `cat` and for 256 KiB or 1 MiB reads. Two threads that fault in a half each make the disk serve two
+//   places at once: 100 to 110 ms and 1.1 to 1.4 s (the whole process 1.2 to 1.4 times `cat`).
+// - In the page cache, a mapping counted by two threads takes 0.3 to 0.6 times as long as `cat` (a file
+//   just written, in small pages, gains most: each thread faults in its own half); block-wise reads 1.2 to
+//   1.4 times (every byte copied once more). A 3 GiB file read block by block took 1.4 to 1.6 times `cat`,
+//   mapped in windows by two threads 0.3 to 0.6 times.
+// So a mapping of at least kParallelBytes is counted by two threads when its pages are resident (probed
+// with mincore, which touches none), else by one. Beyond the free memory the sample data is mapped a
+// window at a time, so cached files of any size are counted at memory speed, and only a file that is to be
+// read rather than mapped (AnalysisOptions::ReadBelow) is read block by block.
+enum class RawPath { ReadWhole, MapWhole, MapWindows, ReadBlocks };
+
+RawPath ChooseRawPath(double bytes, std::size_t buffered, std::size_t readBelow, std::int64_t freeMemory) {
+    const bool map = bytes > static_cast<double>(buffered) && bytes >= static_cast<double>(readBelow);
+    if (bytes <= static_cast<double>(freeMemory)) {
+        return map ? RawPath::MapWhole : RawPath::ReadWhole;
+    }
+    return map ? RawPath::MapWindows : RawPath::ReadBlocks;
+}
+
+// Below this a mapping is counted by one thread: a second one costs more to start than it saves.
 constexpr std::size_t kParallelBytes = std::size_t{32} << 20;
+// The window of sample data beyond the free memory: a whole number of float blocks of about the free memory,
+// from 1 MiB to 256 MiB (a mapping and an unmapping per window cost nothing beside counting it).
+constexpr std::int64_t kLeastWindowBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kMostWindowBytes = std::int64_t{256} << 20;
+
+bool CountedByTwoThreads(const FileMapping& mapping, const Platform& platform) {
+    return mapping.Size() >= kParallelBytes && platform.PagesResident(mapping.Data(), mapping.Size());
+}
 
 struct ScanJob {
     SampleCounter* Counter;
@@ -138,23 +170,24 @@ bool CountInHalves(SampleCounter& counter, std::int64_t split, std::size_t steps
     return true;
 }
 
-// Counts frames mapped frames into counter; false when a bus error cut the count short. A large mapping
-// goes to two threads, the second half from a float block's start (so that float sums keep their order),
-// and the second counter is merged into the first.
+// Counts frames mapped frames, which follow those counter holds, into counter; false when a bus error cut
+// the count short. A large mapping of resident pages goes to two threads, the second half from a float
+// block's start (so that float sums keep their order: the mapping starts at one), and the second counter
+// is merged into the first.
 bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& counter,
-                 ProgressReport& progress) {
+                 ProgressReport& progress, const Platform& platform, bool& twoThreads) {
     const std::size_t frameBytes = counter.FrameBytes();
     const auto blockFrames = static_cast<std::size_t>(kFloatBlockFrames);
     std::optional<BudgetPlace> helperPlace;
-    const std::size_t split = mapping.Size() >= kParallelBytes && progress.HelperAllowed(helperPlace)
+    const std::size_t split = CountedByTwoThreads(mapping, platform) && progress.HelperAllowed(helperPlace)
                                   ? frames / 2 / blockFrames * blockFrames
                                   : 0;
     if (split > 0) {
         bool complete = false;
         bool laterComplete = false;
         const bool halves = CountInHalves(
-            counter, static_cast<std::int64_t>(split), (frames - split) / SliceFrames(frameBytes, false),
-            progress,
+            counter, counter.Frames() + static_cast<std::int64_t>(split),
+            (frames - split) / SliceFrames(frameBytes, false), progress,
             [&] {
                 ScanJob job{&counter, mapping.Data(), split, &progress, nullptr, &progress};
                 complete = RunGuarded(job.Data, split * frameBytes, RunScanJob, &job);
@@ -168,6 +201,7 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
             // complete.
             [&] { return complete && laterComplete && !progress.Cancelled(); });
         if (halves) {
+            twoThreads = true;
             return complete && laterComplete;
         }
     }
@@ -181,9 +215,9 @@ bool CountMapped(const FileMapping& mapping, std::size_t frames, SampleCounter& 
 // paged in (which alone costs more than the whole count).
 template <typename T>
 void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames, SampleCounter& counter,
-                   ProgressReport& progress, std::size_t readBelow) {
+                   ProgressReport& progress, bool map, const Platform& platform, const char*& path) {
     const std::size_t bytes = static_cast<std::size_t>(frames) * counter.FrameBytes();
-    if (bytes > file.Buffered() && bytes >= readBelow) {
+    if (map) {
         buffer.Drop();
         FileMapping mapping;
         if (file.MapAhead(bytes, mapping)) {
@@ -192,14 +226,18 @@ void WholeFileScan(DataFile& file, SampleBuffer<T>& buffer, std::int64_t frames,
             // count again from what a read finds: it ends where the file now ends, and the byte source
             // reports that as the read error "file shrank while read" (or the disk's error), so the figures
             // are those of the frames before the cut, as the block-wise scan gives them.
-            if (CountMapped(mapping, static_cast<std::size_t>(frames), counter, progress) &&
+            bool twoThreads = false;
+            if (CountMapped(mapping, static_cast<std::size_t>(frames), counter, progress, platform,
+                            twoThreads) &&
                 file.CurrentLength() >= file.Position() + bytes) {
                 buffer.Adopt(std::move(mapping));
+                path = twoThreads ? "mapped, 2 threads" : "mapped, 1 thread";
                 return;
             }
             counter.Restart();
         }
     }
+    path = "read whole";
     std::uint8_t* data = buffer.Allocate(bytes);
     const std::size_t got = file.Read(data, bytes);
     buffer.Shrink(got);
@@ -226,9 +264,38 @@ void BlockwiseScan(DataFile& file, std::int64_t frames, SampleCounter& counter, 
     }
 }
 
+// Sample data beyond the free memory, mapped a window at a time (each unmapped before the next, each within
+// the free memory) and counted as one mapping would be. False, with the count to be restarted, where a window
+// could not be mapped or a bus error cut it short; then count again from what the block-wise reads find, as
+// WholeFileScan does.
+bool WindowedScan(const DataFile& file, std::int64_t frames, SampleCounter& counter, ProgressReport& progress,
+                  std::int64_t freeMemory, const Platform& platform, const char*& path) {
+    const std::size_t frameBytes = counter.FrameBytes();
+    const auto blockFrames = static_cast<std::size_t>(kFloatBlockFrames);
+    const auto windowBytes =
+        static_cast<std::size_t>(std::clamp(freeMemory, kLeastWindowBytes, kMostWindowBytes));
+    const std::size_t windowFrames =
+        std::max<std::size_t>(1, windowBytes / frameBytes / blockFrames) * blockFrames;
+    const auto total = static_cast<std::size_t>(frames);
+    bool twoThreads = false;
+    for (std::size_t done = 0; done < total && !progress.Cancelled();) {
+        const std::size_t count = std::min(windowFrames, total - done);
+        FileMapping window;
+        if (!file.MapAhead(count * frameBytes, window, std::uint64_t{done} * frameBytes) ||
+            !CountMapped(window, count, counter, progress, platform, twoThreads)) {
+            return false;
+        }
+        done += count;
+    }
+    path = twoThreads ? "mapped in windows, 2 threads" : "mapped in windows, 1 thread";
+    return file.CurrentLength() >= file.Position() + total * frameBytes;
+}
+
 // Integer PCM and IEEE float, straight from the file: in one piece when the free memory holds the sample
-// data (the whole-file buffers keep 8-bit and 16-bit samples), else block by block.
-ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext& context) {
+// data (the whole-file buffers keep 8-bit and 16-bit samples), else a window or a block at a time
+// (ChooseRawPath).
+ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext& context,
+                   const char*& path) {
     SampleCounter counter(format.Coding, format.Channels);
     if (file.Position() != format.DataOffset) {
         file.Seek(format.DataOffset);
@@ -240,23 +307,32 @@ ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext
     const auto frames = static_cast<std::int64_t>(present / format.FrameBytes());
     const auto bytesNeeded = static_cast<double>(frames) * static_cast<double>(format.FrameBytes());
     ProgressReport progress(context.View, context.Progress, frames, context.Cancel, context.Budget);
-    if (bytesNeeded <= static_cast<double>(context.FreeMemory)) {
+    const Platform& platform = context.System != nullptr ? *context.System : Platform::Default();
+    const RawPath chosen = ChooseRawPath(bytesNeeded, file.Buffered(), context.ReadBelow, context.FreeMemory);
+    if (chosen == RawPath::MapWhole || chosen == RawPath::ReadWhole) {
+        const bool map = chosen == RawPath::MapWhole;
         try {
             if (format.Coding == SampleCoding::Unsigned8 && context.WholeSamples8 != nullptr) {
-                WholeFileScan(file, *context.WholeSamples8, frames, counter, progress, context.ReadBelow);
+                WholeFileScan(file, *context.WholeSamples8, frames, counter, progress, map, platform, path);
             } else if (format.Coding == SampleCoding::Signed16 && context.WholeSamples16 != nullptr) {
-                WholeFileScan(file, *context.WholeSamples16, frames, counter, progress, context.ReadBelow);
+                WholeFileScan(file, *context.WholeSamples16, frames, counter, progress, map, platform, path);
             } else {
                 // Wider samples are not kept: their buffer goes with the scan.
                 SampleBuffer<std::uint8_t> samples;
-                WholeFileScan(file, samples, frames, counter, progress, context.ReadBelow);
+                WholeFileScan(file, samples, frames, counter, progress, map, platform, path);
             }
             return counter.Result();
         } catch (const std::bad_alloc&) {
             // The memory looked free but could not be had: the block-wise scan gives the same figures.
             counter.Restart();
         }
+    } else if (chosen == RawPath::MapWindows) {
+        if (WindowedScan(file, frames, counter, progress, context.FreeMemory, platform, path)) {
+            return counter.Result();
+        }
+        counter.Restart();
     }
+    path = "read in blocks";
     BlockwiseScan(file, frames, counter, progress);
     return counter.Result();
 }
@@ -346,11 +422,12 @@ ScanResult ScanDecoded(const DataFile& file, SampleDecoder& decoder, std::int64_
 SampleScan ScanSamples(DataFile& file, SampleFormat& format, const ScanContext& context) {
     SampleScan scan;
     if (format.Source == SampleSource::Raw && file.IsOpen()) {
-        scan.Levels = ScanRaw(file, format, context);
+        scan.Levels = ScanRaw(file, format, context, scan.Path);
     } else if (format.Source == SampleSource::Decoded) {
         ProgressReport progress(context.View, context.Progress, context.DecodedFrames, context.Cancel,
                                 context.Budget);
         std::string laterError;
+        scan.Path = "decoded";
         const std::int64_t fact = format.DecodeFrames;
         scan.Levels =
             ScanDecoded(file, *format.Decoder, format.DecodeFrames, format.PadFrames, progress, laterError);
@@ -417,6 +494,7 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
     context.WholeSamples16 = &state.WholeSamples16;
     context.ReadBelow = state.ReadBelow;
     context.FreeMemory = state.System->FreePhysicalMemory();
+    context.System = state.System;
     context.View = &view;
     context.Progress = &state.Progress;
     context.Cancel = state.Cancel;
@@ -428,6 +506,7 @@ void AnalyzeSamples(AnalysisState& state, ResultView& view) {
     if (sampleScan.Frames >= 0) {
         state.FrameCount = sampleScan.Frames;
     }
+    state.ScanPath = sampleScan.Path;
     if (outcome.ReadError.empty()) {
         outcome.ReadError = sampleScan.ReadError;
     }

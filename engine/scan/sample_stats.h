@@ -14,6 +14,7 @@
 namespace pelarion {
 
 class DataFile;
+class Platform;
 class ResultView;
 struct AnalysisState;
 struct RunProgress;
@@ -28,8 +29,10 @@ struct ScanContext {
     SampleBuffer<std::int16_t>* WholeSamples16 = nullptr;
     // Sample data shorter than this is read rather than mapped.
     std::size_t ReadBelow = 0;
-    // Sample data beyond this is scanned block by block.
+    // Sample data beyond this is not held whole: it is mapped a window at a time (or read block by block).
     std::int64_t FreeMemory = 0;
+    // Whether a mapping's pages are in the page cache (none: Platform::Default()).
+    const Platform* System = nullptr;
     // Progress goes to the view now and then (none: no progress); the scan stops between blocks once
     // Cancel is set.
     ResultView* View = nullptr;
@@ -53,10 +56,14 @@ struct SampleScan {
     // (else -1).
     std::vector<std::string> Notices;
     std::int64_t Frames = -1;
+    // How the samples were had, in words ("mapped, 2 threads", "read in blocks", ...), for measurements;
+    // empty when there were none to have.
+    const char* Path = "";
 };
 
 // Counts the samples as format says: raw samples in one piece (mapped or read) where the free memory holds
-// them, else block by block; decoded ones block by block. Leaves the file and the decoder open.
+// them, else mapped a window at a time or read block by block; decoded ones block by block. Leaves the file
+// and the decoder open.
 SampleScan ScanSamples(DataFile& file, SampleFormat& format, const ScanContext& context);
 
 // Counts the samples of the current file as AnalyzeHeader's SampleFormat says, closes DataFile and appends

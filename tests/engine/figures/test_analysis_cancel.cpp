@@ -33,12 +33,13 @@ TEST(AnalysisCancel, EveryScanStopsAndSaysSo) {
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        std::int64_t freeMemory; // kFreeMemoryCap: the whole-file scan; 0: block by block
+        std::int64_t freeMemory; // kFreeMemoryCap: the whole-file scan; 0: a window or block at a time
         std::size_t readBelow;   // 0: mapped
     } rows[] = {
         {"mapped", LoudAtTheEnd(std::size_t{2} << 20), kFreeMemoryCap, 0},
         {"mapped_in_two_halves", LoudAtTheEnd(std::size_t{40} << 20), kFreeMemoryCap, 0},
-        {"read_in_blocks", LoudAtTheEnd(std::size_t{2} << 20), 0, 0},
+        {"mapped_in_windows", LoudAtTheEnd(std::size_t{3} << 20), 0, 0},
+        {"read_in_blocks", LoudAtTheEnd(std::size_t{2} << 20), 0, SIZE_MAX},
         {"decoded", test::CodedWav(SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000, decoded), kFreeMemoryCap, 0},
     };
     const test::TempDir dir;

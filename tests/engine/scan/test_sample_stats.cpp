@@ -27,7 +27,25 @@ namespace {
 using test::WavBuilder;
 
 constexpr std::int64_t kWhole = kFreeMemoryCap;
-constexpr std::int64_t kBlockwise = 0;
+// Free memory that holds no file: the samples are mapped a window at a time, or read block by block.
+constexpr std::int64_t kNoFreeMemory = 0;
+
+// The ways the raw samples of a file are had: mapped whole (by two threads from 32 MiB on where its pages are
+// in the page cache, else by one), mapped a window at a time beyond the free memory (windows of 1 MiB here),
+// read whole, read block by block.
+struct RawScan {
+    const char* name;
+    std::int64_t freeMemory;
+    std::size_t readBelow;
+    bool resident = true;
+} const kRawScans[] = {
+    {"mapped", kWhole, 0},
+    {"mapped_not_cached", kWhole, 0, false},
+    {"mapped_in_windows", kNoFreeMemory, 0},
+    {"mapped_in_windows_not_cached", kNoFreeMemory, 0, false},
+    {"read_whole", kWhole, SIZE_MAX},
+    {"read_in_blocks", kNoFreeMemory, SIZE_MAX},
+};
 
 const std::string kHead = "Channel\tMin\t@ sec.\tMax\t@ sec.\tAvg\tRms\r\n";
 const std::string kTail = "Calculation time = 0.00 sec.\r\n\r\n";
@@ -35,7 +53,12 @@ const std::string kTail = "Calculation time = 0.00 sec.\r\n\r\n";
 // Analyses files one after another with one state, as a run does, and returns each file's table.
 struct Analyzer {
     std::string Table(const std::vector<std::uint8_t>& bytes, std::int64_t freeMemory = kWhole) {
-        platform.Free = freeMemory;
+        return Table(bytes, RawScan{"", freeMemory, 0});
+    }
+    std::string Table(const std::vector<std::uint8_t>& bytes, const RawScan& scan) {
+        platform.Free = scan.freeMemory;
+        platform.Resident = scan.resident;
+        state.ReadBelow = scan.readBelow;
         state.SelectedFiles = {dir.Write("f" + std::to_string(files++) + ".wav", bytes)};
         state.ResultText.clear();
         AnalyzeHeader(state, view, 0);
@@ -44,11 +67,19 @@ struct Analyzer {
         EXPECT_FALSE(state.DataFile.IsOpen());
         return state.ResultText.substr(headerEnd);
     }
-    // The same file through both scans must give the same table.
-    std::string BothScans(const std::vector<std::uint8_t>& bytes) {
-        const std::string whole = Table(bytes, kWhole);
-        EXPECT_EQ(Table(bytes, kBlockwise), whole);
-        return whole;
+    // The same file through every scan must give the same table; the whole-file buffers are those of the
+    // first, the mapped scan.
+    std::string EveryScan(const std::vector<std::uint8_t>& bytes) {
+        std::string tables[std::size(kRawScans)];
+        for (std::size_t i = std::size(kRawScans); i-- > 0;) {
+            tables[i] = Table(bytes, kRawScans[i]);
+        }
+        for (std::size_t i = 1; i < std::size(kRawScans); ++i) {
+            EXPECT_EQ(tables[i], tables[0]) << kRawScans[i].name;
+        }
+        platform.Resident = true;
+        state.ReadBelow = 0;
+        return tables[0];
     }
 
     test::TempDir dir;
@@ -78,14 +109,14 @@ WavBuilder Mono16(std::int32_t rate, const std::vector<std::int16_t>& values) {
     return b;
 }
 
-TEST(AnalyzeSamples, WorkedExampleInBothScans) {
+TEST(AnalyzeSamples, WorkedExampleInEveryScan) {
     WavBuilder b;
     b.Channels = 1;
     b.BitsPerSample = 8;
     b.SampleRate = 1000;
     b.Samples8({128, 255, 0, 255}); // 0, 32512, -32768, 32512: the maximum again in frame 4 keeps frame 2
     Analyzer a;
-    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t-100.00%\t0.003\t99.22%\t0.002\t24.61%\t86.15%"}));
+    EXPECT_EQ(a.EveryScan(b.Bytes()), Table({"1\t-100.00%\t0.003\t99.22%\t0.002\t24.61%\t86.15%"}));
 }
 
 TEST(AnalyzeSamples, EightBitStereoAndSixteenBitExtremes) {
@@ -94,12 +125,12 @@ TEST(AnalyzeSamples, EightBitStereoAndSixteenBitExtremes) {
     stereo8.BitsPerSample = 8;
     stereo8.SampleRate = 1000;
     stereo8.Samples8({255, 128, 0, 128}); // channel 2 is silence: 0.00% everywhere
-    EXPECT_EQ(a.BothScans(stereo8.Bytes()), Table({"1\t-100.00%\t0.002\t99.22%\t0.001\t-0.39%\t99.61%",
+    EXPECT_EQ(a.EveryScan(stereo8.Bytes()), Table({"1\t-100.00%\t0.002\t99.22%\t0.001\t-0.39%\t99.61%",
                                                    "2\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%"}));
     WavBuilder stereo16;
     stereo16.SampleRate = 1000;
     stereo16.Samples16({-32768, 32767, 32767, -32768, 5, 5});
-    EXPECT_EQ(a.BothScans(stereo16.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t0.00%\t81.65%",
+    EXPECT_EQ(a.EveryScan(stereo16.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t0.00%\t81.65%",
                                                     "2\t-100.00%\t0.002\t100.00%\t0.001\t0.00%\t81.65%"}));
 }
 
@@ -108,7 +139,7 @@ TEST(AnalyzeSamples, NeverNegativeOrNeverPositiveChannelsKeepZeroAtZero) {
     b.SampleRate = 1000;
     b.Samples16({100, -100, 200, -200});
     Analyzer a;
-    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t0.61%\t0.002\t0.46%\t0.48%",
+    EXPECT_EQ(a.EveryScan(b.Bytes()), Table({"1\t0.00%\t0.000\t0.61%\t0.002\t0.46%\t0.48%",
                                              "2\t-0.61%\t0.002\t0.00%\t0.000\t-0.46%\t0.48%"}));
 }
 
@@ -125,7 +156,7 @@ TEST(AnalyzeSamples, EveryFrameCountsAcrossBlockBoundaries) {
             values[static_cast<std::size_t>(frames) - 2] = 9;
         }
         Analyzer a;
-        const std::string table = a.BothScans(Mono16(1000, values).Bytes());
+        const std::string table = a.EveryScan(Mono16(1000, values).Bytes());
         const auto maxAt = static_cast<double>(frames / 2 + 1) / 1000;
         char expected[64];
         std::snprintf(expected, sizeof expected, "1\t-0.02%%\t0.001\t0.03%%\t%.3f\t", maxAt);
@@ -138,7 +169,7 @@ TEST(AnalyzeSamples, MaximumInTheSecondBlockKeepsItsFirstPosition) {
     values[1026] = 1000; // third frame of the second block
     values[2400] = 1000;
     Analyzer a;
-    const std::string table = a.BothScans(Mono16(1000, values).Bytes());
+    const std::string table = a.EveryScan(Mono16(1000, values).Bytes());
     const std::string expected = "1\t0.00%\t0.000\t3.05%\t1.027\t"; // frame 1027
     EXPECT_EQ(table.substr(kHead.size(), expected.size()), expected);
 }
@@ -190,14 +221,14 @@ TEST(AnalyzeSamples, TruncatedFileCountsTheFramesThatAreThere) {
     b.Samples16({100, 300, 200});
     b.DataLen = 2000; // announces 1000 frames
     Analyzer a;
-    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t0.92%\t0.002\t0.61%\t0.66%"}));
+    EXPECT_EQ(a.EveryScan(b.Bytes()), Table({"1\t0.00%\t0.000\t0.92%\t0.002\t0.61%\t0.66%"}));
 }
 
 TEST(AnalyzeSamples, ChunksAfterTheSampleDataAreNotCounted) {
     WavBuilder b = Mono16(1000, {100, 300, 200});
     b.After = test::Chunk("LIST", std::vector<std::uint8_t>(40, 0x7F));
     Analyzer a;
-    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t0.92%\t0.002\t0.61%\t0.66%"}));
+    EXPECT_EQ(a.EveryScan(b.Bytes()), Table({"1\t0.00%\t0.000\t0.92%\t0.002\t0.61%\t0.66%"}));
 }
 
 TEST(AnalyzeSamples, LyingHeaderAllocatesNoMoreThanTheFileHolds) {
@@ -216,7 +247,7 @@ TEST(AnalyzeSamples, OneLinePerChannelAndNoneMissingForOddCounts) {
     three.SampleRate = 1000;
     three.Samples16({1000, 0, -1000, 2000, 0, -2000});
     Analyzer a;
-    EXPECT_EQ(a.BothScans(three.Bytes()), Table({"1\t0.00%\t0.000\t6.10%\t0.002\t4.58%\t4.83%",
+    EXPECT_EQ(a.EveryScan(three.Bytes()), Table({"1\t0.00%\t0.000\t6.10%\t0.002\t4.58%\t4.83%",
                                                  "2\t0.00%\t0.000\t0.00%\t0.000\t0.00%\t0.00%",
                                                  "3\t-6.10%\t0.002\t0.00%\t0.000\t-4.58%\t4.83%"}));
     for (const std::int16_t channels : {std::int16_t{0}, std::int16_t{-2}}) {
@@ -234,11 +265,11 @@ TEST(AnalyzeSamples, WideSamplesCountAgainstTheirOwnFullScale) {
     b24.BitsPerSample = 24;
     b24.SampleRate = 1000;
     b24.Samples = {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x40}; // -8388608, 8388607, 4194304
-    EXPECT_EQ(a.BothScans(b24.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
+    EXPECT_EQ(a.EveryScan(b24.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
     WavBuilder b32 = b24;
     b32.BitsPerSample = 32;
     b32.Samples = {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x40};
-    EXPECT_EQ(a.BothScans(b32.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
+    EXPECT_EQ(a.EveryScan(b32.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
     // 33 to 64 bits: the smallest, the largest and half the largest value of each container, counted
     // exactly at its width.
     for (const int bits : {33, 40, 48, 56, 64}) {
@@ -251,7 +282,7 @@ TEST(AnalyzeSamples, WideSamplesCountAgainstTheirOwnFullScale) {
         for (const std::uint64_t v : {top, top - 1, top >> 1}) { // -top as stored in the container
             test::PutLE(wide.Samples, v, bytes);
         }
-        EXPECT_EQ(a.BothScans(wide.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
+        EXPECT_EQ(a.EveryScan(wide.Bytes()), Table({"1\t-100.00%\t0.001\t100.00%\t0.002\t16.67%\t86.60%"}));
     }
 }
 
@@ -298,7 +329,7 @@ TEST(AnalyzeSamples, FloatSamplesCountWithOnePointZeroAsFullScale) {
         b.FmtChunkLen = static_cast<std::int32_t>(16 + row.extension.size());
         b.FmtExtra = row.extension;
         b.Samples = FloatBytes(values, row.bits);
-        EXPECT_EQ(a.BothScans(b.Bytes()), Table({line}));
+        EXPECT_EQ(a.EveryScan(b.Bytes()), Table({line}));
     }
 }
 
@@ -340,7 +371,7 @@ TEST(AnalyzeSamples, FloatSamplesCountExactlyAtAnyMagnitude) {
         b.FormatTag = 3;
         b.BitsPerSample = static_cast<std::int16_t>(row.bits);
         b.Samples = FloatBytes(row.values, row.bits);
-        EXPECT_EQ(a.BothScans(b.Bytes()), row.table);
+        EXPECT_EQ(a.EveryScan(b.Bytes()), row.table);
     }
 }
 
@@ -354,7 +385,7 @@ TEST(AnalyzeSamples, ExtensiblePcmStaysInteger) {
     b.FmtExtra = ExtensibleFormat(1);
     b.Samples = {0x00, 0x00, 0x00, 0x40}; // 2^30: half scale as an integer, 2^30 / 2^23 = 128.0 as a float
     Analyzer a;
-    EXPECT_EQ(a.BothScans(b.Bytes()), Table({"1\t0.00%\t0.000\t50.00%\t0.001\t50.00%\t50.00%"}));
+    EXPECT_EQ(a.EveryScan(b.Bytes()), Table({"1\t0.00%\t0.000\t50.00%\t0.001\t50.00%\t50.00%"}));
 }
 
 TEST(AnalyzeSamples, ImpossibleFormatsGiveZerosNotNan) {
@@ -374,7 +405,7 @@ TEST(AnalyzeSamples, ImpossibleFormatsGiveZerosNotNan) {
         WavBuilder b = Mono16(row.rate, {1000, 1000});
         b.BitsPerSample = row.bits;
         Analyzer a;
-        EXPECT_EQ(a.BothScans(b.Bytes()), Table({row.line}));
+        EXPECT_EQ(a.EveryScan(b.Bytes()), Table({row.line}));
     }
 }
 
@@ -418,7 +449,7 @@ TEST(AnalyzeSamples, LargeFilesGiveTheSameTableMappedAsReadInBlocks) {
             }
         }
         Analyzer a;
-        const std::string table = a.BothScans(b.Bytes());
+        const std::string table = a.EveryScan(b.Bytes());
         if (row.bits <= 16 && row.channels <= 2) {
             // This noise reaches full scale in channel 1.
             EXPECT_NE(table.find("1\t-100.00%\t"), std::string::npos) << table;
@@ -490,7 +521,7 @@ TEST(AnalyzeSamples, LargeMappingsCountedInTwoHalvesGiveTheSameTable) {
         put(3 * quarter + 3, false);
         put(3 * quarter + 10, false);
         Analyzer a;
-        const std::string table = a.BothScans(b.Bytes());
+        const std::string table = a.EveryScan(b.Bytes());
         const auto seconds = [](std::size_t k) {
             return std::to_string(k / 1000) + "." + std::string(k % 1000 < 100 ? "0" : "") +
                    std::string(k % 1000 < 10 ? "0" : "") + std::to_string(k % 1000);
@@ -501,19 +532,95 @@ TEST(AnalyzeSamples, LargeMappingsCountedInTwoHalvesGiveTheSameTable) {
     }
 }
 
-const std::string kShrank = "The file could not be read completely: file shrank while read\r\n";
+// Beyond the free memory, windows of about the free memory: here 33 MiB, of which the first two are counted
+// by two threads each (the second from its middle, so the helper's counter starts far from the file's
+// start) and the last by one. The table is that of the block-wise reads, for integers and floats, with the
+// extremes' first positions in the second window's second half.
+TEST(AnalyzeSamples, WindowsBeyondTheFreeMemoryGiveTheSameTableAsBlockwiseReads) {
+    struct Row {
+        std::int16_t bits;
+        std::int16_t channels;
+        bool floats;
+    } rows[] = {{24, 2, false}, {32, 2, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.bits) + " bits" + (row.floats ? ", float" : ""));
+        WavBuilder b;
+        b.Channels = row.channels;
+        b.BitsPerSample = row.bits;
+        b.FormatTag = row.floats ? 3 : 1;
+        b.SampleRate = 48000;
+        const auto width = static_cast<std::size_t>(row.bits / 8);
+        const std::size_t frameBytes = static_cast<std::size_t>(row.channels) * width;
+        const std::size_t frames = (std::size_t{70} << 20) / frameBytes;
+        b.Samples = NoiseBytes(frames * frameBytes, 13);
+        // Quiet noise: integers below 1/128 of full scale, floats from 0.5 to 1 (exponent -1).
+        for (std::size_t i = width - 1; i < b.Samples.size(); i += width) {
+            if (row.floats) {
+                b.Samples[i] = static_cast<std::uint8_t>((b.Samples[i] & 0x80) | 0x3F);
+                b.Samples[i - 1] = static_cast<std::uint8_t>(b.Samples[i - 1] & 0x7F);
+            } else {
+                b.Samples[i] = (b.Samples[i] & 1) != 0 ? 0xFF : 0x00;
+            }
+        }
+        // Full scale in channel 1 at frame 48 k (k / 1000 s).
+        const auto put = [&](std::size_t k, bool maximum) {
+            const std::size_t at = (48 * k - 1) * frameBytes;
+            if (row.floats) {
+                const std::uint32_t one = maximum ? 0x3F800000u : 0xBF800000u;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    b.Samples[at + i] = static_cast<std::uint8_t>(one >> (8 * i));
+                }
+            } else {
+                std::fill_n(b.Samples.begin() + static_cast<std::ptrdiff_t>(at), width,
+                            maximum ? std::uint8_t{0xFF} : std::uint8_t{0x00});
+                b.Samples[at + width - 1] = maximum ? 0x7F : 0x80;
+            }
+        };
+        const std::size_t second = frames * 55 / 70 / 48; // 55 MiB in: the second window's second half
+        put(second, true);
+        put(second + 5, false);
+        put(second + 9, true);
+        const std::vector<std::uint8_t> bytes = b.Bytes();
+        Analyzer a;
+        const RawScan windows{"windows", std::int64_t{33} << 20, 0};
+        const std::string table = a.Table(bytes, windows);
+        EXPECT_EQ(a.Table(bytes, RawScan{"read_in_blocks", kNoFreeMemory, SIZE_MAX}), table);
+        const auto seconds = [](std::size_t k) {
+            return std::to_string(k / 1000) + "." + std::string(k % 1000 < 100 ? "0" : "") +
+                   std::string(k % 1000 < 10 ? "0" : "") + std::to_string(k % 1000);
+        };
+        const std::string line =
+            "1\t-100.00%\t" + seconds(second + 5) + "\t100.00%\t" + seconds(second) + "\t";
+        EXPECT_EQ(table.substr(kHead.size(), line.size()), line) << table;
+    }
+}
 
-// The ways the raw samples of a file are had: mapped (by two threads from 32 MiB on), read whole, read
-// block by block.
-struct RawScan {
-    const char* name;
-    std::int64_t freeMemory;
-    std::size_t readBelow;
-} const kRawScans[] = {
-    {"mapped", kWhole, 0},
-    {"read_whole", kWhole, SIZE_MAX},
-    {"read_in_blocks", kBlockwise, 0},
-};
+// Which way the samples are had: by the free memory, the read-below size and whether the pages are cached.
+TEST(AnalyzeSamples, PathFollowsFreeMemoryReadBelowAndPageCache) {
+    const struct {
+        RawScan scan;
+        const char* path;
+    } rows[] = {
+        {{"cached", kWhole, 0}, "mapped, 2 threads"},
+        {{"not_cached", kWhole, 0, false}, "mapped, 1 thread"},
+        {{"beyond_free_memory_cached", std::int64_t{32} << 20, 0}, "mapped in windows, 2 threads"},
+        {{"beyond_free_memory_not_cached", std::int64_t{32} << 20, 0, false}, "mapped in windows, 1 thread"},
+        {{"small_windows", kNoFreeMemory, 0}, "mapped in windows, 1 thread"}, // 1 MiB each: one thread
+        {{"read_below", kWhole, SIZE_MAX}, "read whole"},
+        {{"read_below_beyond_free_memory", kNoFreeMemory, SIZE_MAX}, "read in blocks"},
+    };
+    WavBuilder b = Mono16(48000, {});
+    b.Samples = NoiseBytes(std::size_t{33} << 20, 17);
+    const std::vector<std::uint8_t> bytes = b.Bytes();
+    Analyzer a;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scan.name);
+        a.Table(bytes, row.scan);
+        EXPECT_STREQ(a.state.ScanPath, row.path);
+    }
+}
+
+const std::string kShrank = "The file could not be read completely: file shrank while read\r\n";
 
 // Loud noise (a few frames counted too many or too few show in the average), and the table of the frames
 // that remain of it when the file is cut to length bytes: that of a file short from the start.
@@ -556,6 +663,7 @@ TEST(AnalyzeSamples, FileThatShrinksAfterItsHeaderIsCountedOverWhatRemains) {
         for (const RawScan& scan : kRawScans) {
             SCOPED_TRACE(std::string(row.name) + ", " + scan.name);
             a.platform.Free = scan.freeMemory;
+            a.platform.Resident = scan.resident;
             a.state.ReadBelow = scan.readBelow;
             const std::string path = a.dir.Write("shrinking.wav", bytes);
             a.state.SelectedFiles = {path};
@@ -592,7 +700,8 @@ private:
 };
 
 // Another program truncates the file while its samples are counted: a read error, and the figures of the
-// frames before the cut, whether the samples are mapped (by one thread or two) or read in blocks. (A file
+// frames before the cut, whether the samples are mapped (whole by one thread or two, or a window at a time)
+// or read in blocks. (A file
 // read whole is read before the count reports progress: the test above cuts it.)
 TEST(AnalyzeSamples, FileCutWhileCountedIsAReadErrorWithTheFiguresBeforeTheCut) {
     struct Row {
@@ -600,18 +709,26 @@ TEST(AnalyzeSamples, FileCutWhileCountedIsAReadErrorWithTheFiguresBeforeTheCut) 
         std::int64_t freeMemory;
         std::size_t samples; // bytes
         std::size_t length;  // of the file after the cut
+        bool resident = true;
+        std::size_t readBelow = 0;
     } rows[] = {
         {"mapped_one_thread", kWhole, std::size_t{4} << 20, (std::size_t{1} << 20) + 1001},
         {"mapped_two_threads_cut_in_the_first_half", kWhole, std::size_t{33} << 20, std::size_t{10} << 20},
         {"mapped_two_threads_cut_in_the_second_half", kWhole, std::size_t{33} << 20,
          (std::size_t{25} << 20) + 1001},
-        {"read_in_blocks", kBlockwise, std::size_t{4} << 20, (std::size_t{1} << 20) + 1001},
+        {"mapped_one_thread_not_cached", kWhole, std::size_t{33} << 20, (std::size_t{25} << 20) + 1001,
+         false},
+        {"mapped_in_windows", kNoFreeMemory, std::size_t{4} << 20, (std::size_t{2} << 20) + 1001},
+        {"read_in_blocks", kNoFreeMemory, std::size_t{4} << 20, (std::size_t{1} << 20) + 1001, true,
+         SIZE_MAX},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Analyzer a;
         const ShrinkingFile file(a, row.samples, row.length);
         a.platform.Free = row.freeMemory;
+        a.platform.Resident = row.resident;
+        a.state.ReadBelow = row.readBelow;
         const std::string path = a.dir.Write("shrinking.wav", file.full.Bytes());
         a.state.SelectedFiles = {path};
         a.state.ResultText.clear();

@@ -32,10 +32,9 @@ constexpr std::uint64_t kParallelBytes = std::uint64_t{8} << 20;
 constexpr double kWarmUpSeconds = 0.5;
 
 // A raw block as planar floats, one array per channel, in fractions of the coding's full scale.
-// Vectorised at -O2 as at -O3: GCC's cheapest cost model leaves this loop scalar, at twice the time.
+// Vectorised at -O2 as at -O3 (the file's cost model is set in engine/CMakeLists.txt).
 template <typename Traits, std::size_t Channels>
-__attribute__((optimize("vect-cost-model=dynamic"))) void
-ToPlanar(const std::uint8_t* block, std::size_t frames, std::size_t channels, float* const* out) {
+void ToPlanar(const std::uint8_t* block, std::size_t frames, std::size_t channels, float* const* out) {
     const std::size_t n = Channels != 0 ? Channels : channels;
     const std::uint8_t* p = block;
     for (std::size_t f = 0; f < frames; ++f) {

@@ -296,7 +296,10 @@ std::string JsonLine(const FileFigures& figures, const RowOptions& options) {
                 line += std::string(",\"verdict\":") + (verdict->Pass ? "\"pass\"" : "\"fail\"") +
                         ",\"reasons\":[";
                 for (std::size_t i = 0; i < verdict->Findings.size(); ++i) {
-                    line += (i > 0 ? "," : "") + JsonString(verdict->Findings[i].Reason);
+                    if (i > 0) {
+                        line += ',';
+                    }
+                    line += JsonString(verdict->Findings[i].Reason);
                 }
                 line += ']';
             } else {

@@ -470,6 +470,56 @@ TEST(AnalyzeSamples, LargeFilesGiveTheSameTableMappedAsReadInBlocks) {
     }
 }
 
+// Quiet 48 kHz noise of about megabytes MiB (integers below 1/128 of full scale, floats from 0.5 to 1),
+// into which FullScaleAt puts full-scale samples of channel 1.
+struct QuietNoise {
+    QuietNoise(std::int16_t bits, std::int16_t channels, bool floats, std::size_t megabytes,
+               std::uint32_t seed)
+        : Width(static_cast<std::size_t>(bits / 8)), FrameBytes(static_cast<std::size_t>(channels) * Width),
+          Frames((megabytes << 20) / FrameBytes), Floats(floats) {
+        Wav.Channels = channels;
+        Wav.BitsPerSample = bits;
+        Wav.FormatTag = floats ? 3 : 1;
+        Wav.SampleRate = 48000;
+        Wav.Samples = NoiseBytes(Frames * FrameBytes, seed);
+        for (std::size_t i = Width - 1; i < Wav.Samples.size(); i += Width) {
+            if (floats) {
+                Wav.Samples[i] = static_cast<std::uint8_t>((Wav.Samples[i] & 0x80) | 0x3F);
+                Wav.Samples[i - 1] = static_cast<std::uint8_t>(Wav.Samples[i - 1] & 0x7F);
+            } else {
+                Wav.Samples[i] = (Wav.Samples[i] & 1) != 0 ? 0xFF : 0x00;
+            }
+        }
+    }
+
+    // The maximum (else the minimum) in channel 1 at frame 48 k, k / 1000 s.
+    void FullScaleAt(std::size_t k, bool maximum) {
+        const std::size_t at = (48 * k - 1) * FrameBytes;
+        if (Floats) {
+            const std::uint32_t one = maximum ? 0x3F800000u : 0xBF800000u;
+            for (std::size_t i = 0; i < 4; ++i) {
+                Wav.Samples[at + i] = static_cast<std::uint8_t>(one >> (8 * i));
+            }
+        } else {
+            std::fill_n(Wav.Samples.begin() + static_cast<std::ptrdiff_t>(at), Width,
+                        maximum ? std::uint8_t{0xFF} : std::uint8_t{0x00});
+            Wav.Samples[at + Width - 1] = maximum ? 0x7F : 0x80;
+        }
+    }
+
+    std::size_t Width;
+    std::size_t FrameBytes;
+    std::size_t Frames;
+    bool Floats;
+    WavBuilder Wav;
+};
+
+// k thousandths of a second as the report writes them ("12.034").
+std::string MillisecondsText(std::size_t k) {
+    return std::to_string(k / 1000) + "." + std::string(k % 1000 < 100 ? "0" : "") +
+           std::string(k % 1000 < 10 ? "0" : "") + std::to_string(k % 1000);
+}
+
 // A mapping of 32 MiB and more is counted by two threads whose counters are merged: the same table as
 // the block-wise scan, for integers and floats (whose sums keep their order across the halves), with the
 // first position of an extreme wherever it lies.
@@ -481,39 +531,12 @@ TEST(AnalyzeSamples, LargeMappingsCountedInTwoHalvesGiveTheSameTable) {
     } rows[] = {{16, 2, false}, {24, 6, false}, {32, 2, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.bits) + " bits, " + std::to_string(row.channels) + " channels");
-        WavBuilder b;
-        b.Channels = row.channels;
-        b.BitsPerSample = row.bits;
-        b.FormatTag = row.floats ? 3 : 1;
-        b.SampleRate = 48000;
-        const auto width = static_cast<std::size_t>(row.bits / 8);
-        const std::size_t frameBytes = static_cast<std::size_t>(row.channels) * width;
-        const std::size_t frames = (std::size_t{33} << 20) / frameBytes;
-        b.Samples = NoiseBytes(frames * frameBytes, 11);
-        // Quiet noise: integers below 1/128 of full scale, floats from 0.5 to 1 (exponent -1).
-        for (std::size_t i = width - 1; i < b.Samples.size(); i += width) {
-            if (row.floats) {
-                b.Samples[i] = static_cast<std::uint8_t>((b.Samples[i] & 0x80) | 0x3F);
-                b.Samples[i - 1] = static_cast<std::uint8_t>(b.Samples[i - 1] & 0x7F);
-            } else {
-                b.Samples[i] = (b.Samples[i] & 1) != 0 ? 0xFF : 0x00;
-            }
-        }
-        // Full scale in channel 1 at frame 48 k (k / 1000 s): the maximum in the first half and again twice
-        // in the second, the minimum only in the second half, twice.
-        const auto put = [&](std::size_t k, bool maximum) {
-            const std::size_t at = (48 * k - 1) * frameBytes;
-            if (row.floats) {
-                const std::uint32_t one = maximum ? 0x3F800000u : 0xBF800000u;
-                for (std::size_t i = 0; i < 4; ++i) {
-                    b.Samples[at + i] = static_cast<std::uint8_t>(one >> (8 * i));
-                }
-            } else {
-                std::fill_n(b.Samples.begin() + static_cast<std::ptrdiff_t>(at), width,
-                            maximum ? std::uint8_t{0xFF} : std::uint8_t{0x00});
-                b.Samples[at + width - 1] = maximum ? 0x7F : 0x80;
-            }
-        };
+        QuietNoise noise(row.bits, row.channels, row.floats, 33, 11);
+        WavBuilder& b = noise.Wav;
+        const std::size_t frames = noise.Frames;
+        // Full scale in channel 1: the maximum in the first half and again twice in the second, the minimum
+        // only in the second half, twice.
+        const auto put = [&](std::size_t k, bool maximum) { noise.FullScaleAt(k, maximum); };
         const std::size_t quarter = frames / 4 / 48;
         put(quarter, true);
         put(3 * quarter, true);
@@ -522,12 +545,8 @@ TEST(AnalyzeSamples, LargeMappingsCountedInTwoHalvesGiveTheSameTable) {
         put(3 * quarter + 10, false);
         Analyzer a;
         const std::string table = a.EveryScan(b.Bytes());
-        const auto seconds = [](std::size_t k) {
-            return std::to_string(k / 1000) + "." + std::string(k % 1000 < 100 ? "0" : "") +
-                   std::string(k % 1000 < 10 ? "0" : "") + std::to_string(k % 1000);
-        };
-        const std::string line =
-            "1\t-100.00%\t" + seconds(3 * quarter + 3) + "\t100.00%\t" + seconds(quarter) + "\t";
+        const std::string line = "1\t-100.00%\t" + MillisecondsText(3 * quarter + 3) + "\t100.00%\t" +
+                                 MillisecondsText(quarter) + "\t";
         EXPECT_EQ(table.substr(kHead.size(), line.size()), line) << table;
     }
 }
@@ -544,38 +563,10 @@ TEST(AnalyzeSamples, WindowsBeyondTheFreeMemoryGiveTheSameTableAsBlockwiseReads)
     } rows[] = {{24, 2, false}, {32, 2, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.bits) + " bits" + (row.floats ? ", float" : ""));
-        WavBuilder b;
-        b.Channels = row.channels;
-        b.BitsPerSample = row.bits;
-        b.FormatTag = row.floats ? 3 : 1;
-        b.SampleRate = 48000;
-        const auto width = static_cast<std::size_t>(row.bits / 8);
-        const std::size_t frameBytes = static_cast<std::size_t>(row.channels) * width;
-        const std::size_t frames = (std::size_t{70} << 20) / frameBytes;
-        b.Samples = NoiseBytes(frames * frameBytes, 13);
-        // Quiet noise: integers below 1/128 of full scale, floats from 0.5 to 1 (exponent -1).
-        for (std::size_t i = width - 1; i < b.Samples.size(); i += width) {
-            if (row.floats) {
-                b.Samples[i] = static_cast<std::uint8_t>((b.Samples[i] & 0x80) | 0x3F);
-                b.Samples[i - 1] = static_cast<std::uint8_t>(b.Samples[i - 1] & 0x7F);
-            } else {
-                b.Samples[i] = (b.Samples[i] & 1) != 0 ? 0xFF : 0x00;
-            }
-        }
-        // Full scale in channel 1 at frame 48 k (k / 1000 s).
-        const auto put = [&](std::size_t k, bool maximum) {
-            const std::size_t at = (48 * k - 1) * frameBytes;
-            if (row.floats) {
-                const std::uint32_t one = maximum ? 0x3F800000u : 0xBF800000u;
-                for (std::size_t i = 0; i < 4; ++i) {
-                    b.Samples[at + i] = static_cast<std::uint8_t>(one >> (8 * i));
-                }
-            } else {
-                std::fill_n(b.Samples.begin() + static_cast<std::ptrdiff_t>(at), width,
-                            maximum ? std::uint8_t{0xFF} : std::uint8_t{0x00});
-                b.Samples[at + width - 1] = maximum ? 0x7F : 0x80;
-            }
-        };
+        QuietNoise noise(row.bits, row.channels, row.floats, 70, 13);
+        WavBuilder& b = noise.Wav;
+        const std::size_t frames = noise.Frames;
+        const auto put = [&](std::size_t k, bool maximum) { noise.FullScaleAt(k, maximum); };
         const std::size_t second = frames * 55 / 70 / 48; // 55 MiB in: the second window's second half
         put(second, true);
         put(second + 5, false);
@@ -585,12 +576,8 @@ TEST(AnalyzeSamples, WindowsBeyondTheFreeMemoryGiveTheSameTableAsBlockwiseReads)
         const RawScan windows{"windows", std::int64_t{33} << 20, 0};
         const std::string table = a.Table(bytes, windows);
         EXPECT_EQ(a.Table(bytes, RawScan{"read_in_blocks", kNoFreeMemory, SIZE_MAX}), table);
-        const auto seconds = [](std::size_t k) {
-            return std::to_string(k / 1000) + "." + std::string(k % 1000 < 100 ? "0" : "") +
-                   std::string(k % 1000 < 10 ? "0" : "") + std::to_string(k % 1000);
-        };
         const std::string line =
-            "1\t-100.00%\t" + seconds(second + 5) + "\t100.00%\t" + seconds(second) + "\t";
+            "1\t-100.00%\t" + MillisecondsText(second + 5) + "\t100.00%\t" + MillisecondsText(second) + "\t";
         EXPECT_EQ(table.substr(kHead.size(), line.size()), line) << table;
     }
 }

@@ -124,8 +124,24 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
         quality->SilenceDbfs = options.SilenceDbfs;
     }
     const pelarion::RowOptions rowOptions{options.Quality, options.Profile ? &*options.Profile : nullptr};
-    pelarion::OrderedAnalysis analysis(
-        {jobs, std::size_t{32} * jobs, decimalSeparator, options.Format == OutputFormat::Report, quality});
+    // Each file's text is made by the thread that analysed it; only the report's lines of zeros for a file
+    // whose header was never read wait for the file before it (ReportSequence).
+    const auto textOf = [format = options.Format, &rowOptions,
+                         &decimalSeparator](const pelarion::FileFigures& figures) {
+        switch (format) {
+        case OutputFormat::Report:
+            return pelarion::ReportText(figures, 0, decimalSeparator);
+        case OutputFormat::Tsv:
+            return pelarion::TsvRows(figures, rowOptions);
+        case OutputFormat::Jsonl:
+            return pelarion::JsonLine(figures, rowOptions);
+        case OutputFormat::Qc:
+            return pelarion::QualityLine(figures, rowOptions.Profile, decimalSeparator);
+        }
+        return std::string();
+    };
+    pelarion::OrderedAnalysis analysis({jobs, std::size_t{32} * jobs, decimalSeparator,
+                                        options.Format == OutputFormat::Report, quality, textOf});
     pelarion::cli::StepSource source(options.Paths, options.Recursive);
     // The report text of the files in their order, as one run over them all shows it.
     pelarion::ReportSequence reports(decimalSeparator);
@@ -230,20 +246,8 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
             if (outputOnTerminal) {
                 clearProgress();
             }
-            switch (options.Format) {
-            case OutputFormat::Report:
-                WriteOut(reports.Next(figures));
-                break;
-            case OutputFormat::Tsv:
-                WriteOut(pelarion::TsvRows(figures, rowOptions));
-                break;
-            case OutputFormat::Jsonl:
-                WriteOut(pelarion::JsonLine(figures, rowOptions));
-                break;
-            case OutputFormat::Qc:
-                WriteOut(pelarion::QualityLine(figures, rowOptions.Profile, decimalSeparator));
-                break;
-            }
+            WriteOut(options.Format == OutputFormat::Report ? reports.Next(figures, std::move(result->Text))
+                                                            : result->Text);
             failed = failed || figures.Failed();
             if (const auto verdict = pelarion::VerdictOf(figures, rowOptions); verdict && !verdict->Pass) {
                 judgedFailing = true;

@@ -96,4 +96,12 @@ std::string ReportSequence::Next(const FileFigures& figures) {
     return text;
 }
 
+std::string ReportSequence::Next(const FileFigures& figures, std::string madeAhead) {
+    if (!figures.HeaderRead) {
+        return Next(figures);
+    }
+    channelsBefore_ = figures.ChannelCount;
+    return madeAhead;
+}
+
 } // namespace pelarion

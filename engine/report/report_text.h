@@ -32,6 +32,9 @@ public:
     explicit ReportSequence(std::string decimalSeparator = ".") : separator_(std::move(decimalSeparator)) {}
 
     std::string Next(const FileFigures& figures);
+    // The same, where madeAhead is ReportText(figures, 0, the separator), made ahead on another thread: it
+    // stands unless the file's header was never read, whose lines of zeros follow the file before.
+    std::string Next(const FileFigures& figures, std::string madeAhead);
 
 private:
     std::string separator_;

@@ -30,7 +30,7 @@ void OrderedAnalysis::Submit(WalkStep step) {
     const std::lock_guard lock(mutex_);
     if (!step.FolderError.empty()) {
         Slot& slot = slots_[sequence % window_];
-        slot.Result = {std::move(step), {}};
+        slot.Result = {std::move(step), {}, {}};
         slot.Done = true;
         ++waiting_;
         return;
@@ -125,11 +125,13 @@ void OrderedAnalysis::Work(bool whileQueued) {
             const BudgetPlace place(&budget_, BudgetPlace::Wait::Yes);
             figures = analyzer.Analyze(task.Path);
         }
+        std::string text = options_.Text ? options_.Text(figures) : std::string();
         bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             Slot& slot = slots_[task.Sequence % window_];
             slot.Result.Figures = std::move(figures);
+            slot.Result.Text = std::move(text);
             slot.Done = true;
             ++waiting_;
             // Waking the taker for every file costs more than many a file's analysis: wake it when half the

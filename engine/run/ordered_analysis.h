@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ namespace pelarion {
 struct OrderedResult {
     WalkStep Step;
     FileFigures Figures;
+    // What Options::Text made of the figures (empty without it, and for a folder that could not be read).
+    std::string Text;
 };
 
 // Analyses files on several threads and hands the results back strictly in the order the files were
@@ -38,6 +41,10 @@ public:
         bool WithReport = false;
         // Set, the quality-control figures too (AnalysisOptions::Quality).
         std::optional<QualityOptions> Quality{};
+        // Set, the text a result is written as, made on the analysing thread as soon as the file is done:
+        // the thread that takes the results in order then only writes them, and does not hold back the
+        // others on a run over many small files.
+        std::function<std::string(const FileFigures&)> Text{};
     };
 
     explicit OrderedAnalysis(Options options);

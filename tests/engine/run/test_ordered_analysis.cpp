@@ -106,9 +106,9 @@ TEST(OrderedAnalysis, SameResultsInSubmittedOrderWhateverTheThreadsAndWindow) {
     }
 }
 
-// Written in order through a ReportSequence, the reports are exactly those of one run over all the files,
-// an empty file after a stereo one included (its lines of zeros follow the channel count carried over);
-// alone, an empty file shows one line of zeros.
+// Written in order through a ReportSequence, the reports are exactly those of one run over all the files
+// (made in order, or ahead on the analysing threads), an empty file after a stereo one included (its lines of
+// zeros follow the channel count carried over); alone, an empty file shows one line of zeros.
 TEST(OrderedAnalysis, ReportsInSequenceGiveTheTextOfOneRun) {
     const Mix mix;
     std::vector<WalkStep> files;
@@ -123,13 +123,17 @@ TEST(OrderedAnalysis, ReportsInSequenceGiveTheTextOfOneRun) {
     test::SilentView view;
     RunAnalysis(state, view);
 
-    const std::vector<OrderedResult> results = RunOrdered(files, {3, 4, ".", true});
+    // Each text also made ahead on the analysing threads, as the report tool has it made.
+    const std::vector<OrderedResult> results =
+        RunOrdered(files, {3, 4, ".", true, {}, [](const FileFigures& f) { return ReportText(f); }});
     ReportSequence sequence;
+    ReportSequence madeAhead;
     std::string text;
     bool emptyAfterStereo = false;
     for (std::size_t i = 0; i < results.size(); ++i) {
         const FileFigures& f = results[i].Figures;
         const std::string inSequence = sequence.Next(f);
+        EXPECT_EQ(madeAhead.Next(f, results[i].Text), inSequence) << f.Path;
         text += inSequence;
         if (f.State == FileState::Empty) {
             EXPECT_EQ(f.Channels.size(), 1u);

@@ -38,6 +38,7 @@ void FillLevels(FileQuality& quality, const std::vector<ChannelFigures>& channel
 FileAnalyzer::FileAnalyzer(AnalysisOptions options) : options_(std::move(options)) {}
 
 FileFigures FileAnalyzer::Analyze(const std::string& path) {
+    scanPath_ = "";
     try {
         return AnalyzeFile(path);
     } catch (const std::exception& failure) {
@@ -97,8 +98,6 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
 
     const double start = options_.System->ClockSeconds();
     ScanContext context;
-    context.WholeSamples8 = &wholeSamples8_;
-    context.WholeSamples16 = &wholeSamples16_;
     context.ReadBelow = options_.ReadBelow;
     context.FreeMemory = options_.System->FreePhysicalMemory();
     context.System = options_.System;
@@ -106,6 +105,7 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
     context.Budget = options_.Budget;
     context.DecodedFrames = format.Frames;
     SampleScan scan = ScanSamples(file, samples, context);
+    scanPath_ = scan.Path;
     samples.Decoder.reset();
     // The quality pass reads the samples again, its own way (decoded where they are coded).
     const bool cancelled = options_.Cancel != nullptr && options_.Cancel->load();

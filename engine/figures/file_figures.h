@@ -89,7 +89,7 @@ struct AnalysisOptions {
 };
 
 // Analyses one file after another, each on its own: path -> format -> samples -> figures, with no shared
-// state and no view. One analyzer per thread; it keeps the whole-file buffers from one file to the next.
+// state and no view. One analyzer per thread.
 class FileAnalyzer {
 public:
     explicit FileAnalyzer(AnalysisOptions options = {});
@@ -97,15 +97,14 @@ public:
     FileFigures Analyze(const std::string& path);
 
     AnalysisOptions& Options() { return options_; }
-    // The buffer of the last whole-file scan of 16-bit samples: whether it was mapped or read.
-    const SampleBuffer<std::int16_t>& WholeSamples16() const { return wholeSamples16_; }
+    // How the last file's samples were had (SampleScan::Path): "read whole", "mapped, 1 thread" and so on.
+    const char* ScanPath() const { return scanPath_; }
 
 private:
     FileFigures AnalyzeFile(const std::string& path);
 
     AnalysisOptions options_;
-    SampleBuffer<std::uint8_t> wholeSamples8_;
-    SampleBuffer<std::int16_t> wholeSamples16_;
+    const char* scanPath_ = "";
 };
 
 } // namespace pelarion

@@ -34,7 +34,10 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
         length_ = std::exchange(other.length_, 0);
         consumed_ = std::exchange(other.consumed_, 0);
         dataEnd_ = std::exchange(other.dataEnd_, 0);
-        buffer_ = std::move(other.buffer_);
+        own_ = std::move(other.own_);
+        memory_ = std::move(other.memory_);
+        buffer_ = std::exchange(other.buffer_, nullptr);
+        capacity_ = std::exchange(other.capacity_, 0);
         pos_ = std::exchange(other.pos_, 0);
         end_ = std::exchange(other.end_, 0);
     }
@@ -117,7 +120,8 @@ bool DataFile::Open(const std::string& path, std::error_code& error) {
     fd_ = fd;
     open_ = true;
     length_ = static_cast<std::uint64_t>(info.st_size);
-    buffer_.resize(kBufferSize);
+    Reserve(length_ <= kSmallFileBytes ? std::max(kBufferSize, static_cast<std::size_t>(length_))
+                                       : kBufferSize);
     return true;
 }
 
@@ -127,7 +131,17 @@ void DataFile::OpenMemory(std::vector<std::uint8_t> bytes) {
     length_ = bytes.size();
     consumed_ = bytes.size();
     end_ = bytes.size();
-    buffer_ = std::move(bytes);
+    memory_ = std::move(bytes);
+    buffer_ = memory_.data();
+    capacity_ = memory_.size();
+}
+
+void DataFile::Reserve(std::size_t capacity) {
+    if (capacity_ != capacity || !own_) {
+        own_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        capacity_ = capacity;
+    }
+    buffer_ = own_.get();
 }
 
 bool DataFile::OpenTwin(DataFile& twin) const {
@@ -136,8 +150,7 @@ bool DataFile::OpenTwin(DataFile& twin) const {
         return false;
     }
     if (fd_ < 0) {
-        twin.OpenMemory(
-            std::vector<std::uint8_t>(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end_)));
+        twin.OpenMemory(std::vector<std::uint8_t>(buffer_, buffer_ + end_));
         return true;
     }
     // A new open file description (Linux): a duplicate of the descriptor would share its position.
@@ -148,7 +161,7 @@ bool DataFile::OpenTwin(DataFile& twin) const {
     twin.fd_ = fd;
     twin.open_ = true;
     twin.length_ = length_;
-    twin.buffer_.resize(kBufferSize);
+    twin.Reserve(kBufferSize);
     return true;
 }
 
@@ -165,8 +178,10 @@ void DataFile::Close() {
     dataEnd_ = 0;
     pos_ = 0;
     end_ = 0;
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    own_.reset();
+    memory_ = {};
+    buffer_ = nullptr;
+    capacity_ = 0;
 }
 
 std::size_t DataFile::ReadDirect(std::uint8_t* dst, std::size_t count) {
@@ -203,25 +218,33 @@ bool DataFile::Refill(std::uint64_t limit) {
     }
     pos_ = 0;
     end_ = 0;
-    end_ =
-        ReadDirect(buffer_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), limit)));
+    // A read of the buffer size at most, even where a small file's buffer has room for more: Peek reads
+    // the rest only where it is wanted.
+    end_ = ReadDirect(buffer_, static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, limit)));
     return end_ > 0;
+}
+
+const std::uint8_t* DataFile::Peek(std::size_t count) {
+    if (end_ - pos_ < count && fd_ >= 0 && count <= capacity_ - pos_) {
+        end_ += ReadDirect(buffer_ + end_, pos_ + count - end_);
+    }
+    return end_ - pos_ >= count ? buffer_ + pos_ : nullptr;
 }
 
 std::size_t DataFile::Read(void* dst, std::size_t count) {
     auto* out = static_cast<std::uint8_t*>(dst);
     std::size_t done = std::min(count, end_ - pos_);
     if (done > 0) { // an empty destination may be a null pointer
-        std::memcpy(out, buffer_.data() + pos_, done);
+        std::memcpy(out, buffer_ + pos_, done);
         pos_ += done;
     }
     if (done < count && fd_ >= 0) {
-        if (count - done >= buffer_.size()) {
+        if (count - done >= capacity_) {
             done += ReadDirect(out + done, count - done);
         } else {
             while (done < count && Refill()) {
                 const std::size_t take = std::min(count - done, end_);
-                std::memcpy(out + done, buffer_.data(), take);
+                std::memcpy(out + done, buffer_, take);
                 pos_ = take;
                 done += take;
             }
@@ -282,7 +305,7 @@ bool DataFile::SearchTag(std::uint32_t& window, std::uint32_t tag) {
             eof_ = true;
             return false;
         }
-        const std::uint8_t* start = buffer_.data() + pos_;
+        const std::uint8_t* start = buffer_ + pos_;
         const std::size_t count = end_ - pos_;
         // A tag begun before these bytes ends in their first three.
         for (std::size_t i = 0; i < std::min<std::size_t>(count, 3); ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -62,6 +63,11 @@ public:
     bool SearchTag(std::uint32_t& window, std::uint32_t tag);
     // Bytes already in the read buffer, which a Read of that many takes without a system call.
     std::size_t Buffered() const { return end_ - pos_; }
+    // The next count bytes in the read buffer, read into it after the bytes it holds where they are not
+    // there yet, without consuming them (Skip does); valid until the next read, skip or seek. nullptr where
+    // the buffer has no room for them (it has for the whole of a file of up to kSmallFileBytes) or the
+    // data ends first.
+    const std::uint8_t* Peek(std::size_t count);
     // Maps count bytes of a file into memory, skip bytes after the read position, without consuming them;
     // false for the memory form or when the system refuses. Reading a mapped page that the file no longer
     // holds (it shrank) or that the disk cannot deliver raises a bus error: read the mapping under
@@ -91,7 +97,16 @@ private:
     // Reads straight from the file, bypassing the buffer.
     std::size_t ReadDirect(std::uint8_t* dst, std::size_t count);
 
+public:
     static constexpr std::size_t kBufferSize = 1 << 16;
+    // The read buffer of a file of up to this many bytes has room for all of it, so that a scan can count
+    // its samples where they lie instead of copying them.
+    static constexpr std::size_t kSmallFileBytes = 1 << 20;
+
+private:
+    // Gives the read buffer room for capacity bytes, left uninitialised: reads fill it, and zeroing it for
+    // every file costs as much as counting a small one.
+    void Reserve(std::size_t capacity);
 
     int fd_ = -1;
     bool open_ = false;
@@ -103,7 +118,11 @@ private:
     // Where the stretch of data (not a hole) that holds the read position ends, as last asked of the
     // system; 0: unknown.
     std::uint64_t dataEnd_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    // The read buffer: own_ for a file, memory_ for the memory form.
+    std::unique_ptr<std::uint8_t[]> own_;
+    std::vector<std::uint8_t> memory_;
+    std::uint8_t* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
 };

@@ -309,6 +309,19 @@ ScanResult ScanRaw(DataFile& file, const SampleFormat& format, const ScanContext
     ProgressReport progress(context.View, context.Progress, frames, context.Cancel, context.Budget);
     const Platform& platform = context.System != nullptr ? *context.System : Platform::Default();
     const RawPath chosen = ChooseRawPath(bytesNeeded, file.Buffered(), context.ReadBelow, context.FreeMemory);
+    const bool kept = (format.Coding == SampleCoding::Unsigned8 && context.WholeSamples8 != nullptr) ||
+                      (format.Coding == SampleCoding::Signed16 && context.WholeSamples16 != nullptr);
+    const auto bytes = static_cast<std::size_t>(frames) * format.FrameBytes();
+    if (chosen == RawPath::ReadWhole && !kept) {
+        // A small file's samples are read into its read buffer, after the header bytes there, and counted
+        // where they lie, without a copy.
+        if (const std::uint8_t* data = file.Peek(bytes)) {
+            path = "read whole";
+            counter.Count(data, static_cast<std::size_t>(frames));
+            file.Skip(bytes);
+            return counter.Result();
+        }
+    }
     if (chosen == RawPath::MapWhole || chosen == RawPath::ReadWhole) {
         const bool map = chosen == RawPath::MapWhole;
         try {

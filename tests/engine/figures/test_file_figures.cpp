@@ -293,7 +293,8 @@ TEST(FileFigures, SmallSampleDataIsReadLargeIsMapped) {
         const std::string path = dir.Write("f.wav", Format(1, 8000, 16, samples).Bytes());
         FileAnalyzer analyzer({".", true});
         const FileFigures figures = analyzer.Analyze(path);
-        EXPECT_EQ(analyzer.WholeSamples16().IsMapped(), bytes >= (std::size_t{1} << 20));
+        EXPECT_EQ(std::string(analyzer.ScanPath()).starts_with("mapped"), bytes >= (std::size_t{1} << 20))
+            << analyzer.ScanPath();
 
         AnalysisState mapped; // every sample byte beyond the read buffer mapped, as in the window
         mapped.SelectedFiles = {path};

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <numeric>
@@ -257,6 +258,53 @@ TEST_P(DataFileForms, TwinReadsTheSameBytesOnItsOwn) {
     EXPECT_EQ(b, static_cast<std::uint8_t>(70001 % 256));
     DataFile none;
     EXPECT_FALSE(file.OpenTwin(none)); // closed: nothing to share
+}
+
+// Peek hands out bytes in place, reading what the buffer lacks after what it holds, and consumes nothing; a
+// small file's buffer has room for all of it, a larger file's for its read buffer only.
+TEST_P(DataFileForms, PeekReadsIntoTheBufferWithoutConsuming) {
+    const std::vector<std::uint8_t> small = Ramp(300000);
+    DataFile file = OpenWith(small);
+    std::uint8_t b = 0;
+    ASSERT_TRUE(file.Seek(44));
+    ASSERT_TRUE(file.ReadByte(b));
+    const std::uint8_t* rest = file.Peek(small.size() - 45);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_TRUE(std::equal(small.begin() + 45, small.end(), rest));
+    EXPECT_EQ(file.Position(), 45u);
+    EXPECT_EQ(file.Peek(small.size() - 44), nullptr); // beyond the end
+    EXPECT_EQ(file.Skip(small.size() - 45), small.size() - 45);
+    EXPECT_FALSE(file.Eof());
+
+    DataFile large = OpenWith(Ramp(DataFile::kSmallFileBytes + 1));
+    ASSERT_TRUE(large.Seek(3));
+    const std::uint8_t* head = large.Peek(1000);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head[0], 3);
+    if (GetParam()) {
+        EXPECT_EQ(large.Peek(DataFile::kSmallFileBytes - 3), nullptr); // no room
+    }
+    ASSERT_TRUE(large.ReadByte(b));
+    EXPECT_EQ(b, 3);
+}
+
+// A small file cut after its first read: Peek finds the bytes missing and says why, and a Read then takes
+// what there is.
+TEST(DataFilePeek, FileCutAfterItsFirstReadIsNoticed) {
+    test::TempDir dir;
+    const std::vector<std::uint8_t> bytes = Ramp(200000);
+    const std::string path = dir.Write("cut.bin", bytes);
+    DataFile file;
+    std::error_code error;
+    ASSERT_TRUE(file.Open(path, error));
+    std::uint8_t b = 0;
+    ASSERT_TRUE(file.ReadByte(b)); // the first read fills the read buffer
+    ASSERT_EQ(::truncate(path.c_str(), 100000), 0);
+    EXPECT_EQ(file.Peek(bytes.size() - 1), nullptr);
+    EXPECT_EQ(file.ErrorCode(), make_error_code(FileErrc::FileShrankWhileRead));
+    std::vector<std::uint8_t> rest(bytes.size());
+    EXPECT_EQ(file.Read(rest.data(), rest.size()), 100000u - 1);
+    EXPECT_EQ(rest[99998], static_cast<std::uint8_t>(99999 % 256));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, DataFileForms, ::testing::Bool(),

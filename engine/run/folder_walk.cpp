@@ -15,19 +15,30 @@ namespace pelarion {
 
 namespace {
 
-// Sorts names in the natural order; each name is converted to UTF-16 once, not at every comparison.
+// Sorts names in the natural order; each name is converted to UTF-16 and folded once, not at every
+// comparison.
 void SortNaturally(std::vector<std::string>& names) {
-    std::vector<std::pair<std::u16string, std::string>> keyed;
+    struct Keyed {
+        std::u16string Folded;
+        std::u16string Units;
+        std::string Name;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(names.size());
     for (std::string& name : names) {
-        keyed.emplace_back(Utf16Name(name), std::move(name));
+        std::u16string units = Utf16Name(name);
+        std::u16string folded = FoldedName(units);
+        keyed.push_back({std::move(folded), std::move(units), std::move(name)});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        const int order = NaturalCompare(a.first, b.first);
-        return order != 0 ? order < 0 : a.second < b.second;
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        int order = NaturalCompareFolded(a.Folded, b.Folded);
+        if (order == 0) {
+            order = a.Units.compare(b.Units);
+        }
+        return order != 0 ? order < 0 : a.Name < b.Name;
     });
     for (std::size_t i = 0; i < names.size(); ++i) {
-        names[i] = std::move(keyed[i].second);
+        names[i] = std::move(keyed[i].Name);
     }
 }
 

@@ -58,6 +58,9 @@ void AppendUtf16(std::u16string& out, std::uint32_t code) {
 } // namespace
 
 char16_t FoldCase(char16_t unit) {
+    if (unit < 0x80) { // ASCII folds A-Z alone
+        return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+    }
     const auto it = std::upper_bound(std::begin(kFoldRuns), std::end(kFoldRuns), unit,
                                      [](char16_t u, const FoldRun& run) { return u < run.First; });
     if (it == std::begin(kFoldRuns)) {
@@ -113,7 +116,10 @@ std::u16string Utf16Name(std::string_view name) {
     return out;
 }
 
-int NaturalCompare(std::u16string_view a, std::u16string_view b) {
+namespace {
+
+// The natural order of a and b by the units fold gives; 0 where they are equal but for leading zeros.
+template <typename Fold> int CompareFoldedBy(std::u16string_view a, std::u16string_view b, Fold fold) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
@@ -127,8 +133,8 @@ int NaturalCompare(std::u16string_view a, std::u16string_view b) {
             j = ej;
             continue;
         }
-        const char16_t ca = FoldCase(a[i]);
-        const char16_t cb = FoldCase(b[j]);
+        const char16_t ca = fold(a[i]);
+        const char16_t cb = fold(b[j]);
         if (ca != cb) {
             return ca < cb ? -1 : 1;
         }
@@ -138,8 +144,29 @@ int NaturalCompare(std::u16string_view a, std::u16string_view b) {
     if (i < a.size() || j < b.size()) {
         return i < a.size() ? 1 : -1;
     }
+    return 0;
+}
+
+} // namespace
+
+int NaturalCompare(std::u16string_view a, std::u16string_view b) {
+    if (const int order = CompareFoldedBy(a, b, FoldCase); order != 0) {
+        return order;
+    }
     // Equal but for case or leading zeros: the units decide.
     return a.compare(b);
+}
+
+int NaturalCompareFolded(std::u16string_view a, std::u16string_view b) {
+    return CompareFoldedBy(a, b, [](char16_t unit) { return unit; });
+}
+
+std::u16string FoldedName(std::u16string_view name) {
+    std::u16string folded(name);
+    for (char16_t& unit : folded) {
+        unit = FoldCase(unit);
+    }
+    return folded;
 }
 
 bool NaturalLess(std::string_view a, std::string_view b) {

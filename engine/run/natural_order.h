@@ -16,6 +16,13 @@ std::u16string Utf16Name(std::string_view name);
 // Negative, zero or positive as a sorts before, with or after b (UTF-16 units, as from Utf16Name).
 int NaturalCompare(std::u16string_view a, std::u16string_view b);
 
+// NaturalCompare of names already folded (FoldedName), so that a sort folds each name once; 0 where they are
+// equal but for case or leading zeros, which the unfolded units then decide.
+int NaturalCompareFolded(std::u16string_view a, std::u16string_view b);
+
+// Every unit of name case-folded (FoldCase).
+std::u16string FoldedName(std::u16string_view name);
+
 // Whether name a sorts before name b (UTF-8 bytes).
 bool NaturalLess(std::string_view a, std::string_view b);
 

@@ -35,8 +35,7 @@ void OrderedAnalysis::Submit(WalkStep step) {
         ++waiting_;
         return;
     }
-    slots_[sequence % window_].Result.Step = step;
-    tasks_.push_back({sequence, std::move(step.Path)});
+    tasks_.push_back({sequence, std::move(step)});
     // Workers start as files come, up to Jobs, where a file finds no idle worker. A first file alone starts
     // none: Take analyses it on the calling thread, as a thread's start and the hand-over cost more than a
     // small file's whole analysis (most of a run over one file, on a busy machine).
@@ -123,13 +122,14 @@ void OrderedAnalysis::Work(bool whileQueued) {
         FileFigures figures;
         {
             const BudgetPlace place(&budget_, BudgetPlace::Wait::Yes);
-            figures = analyzer.Analyze(task.Path);
+            figures = analyzer.Analyze(task.Step.Path);
         }
         std::string text = options_.Text ? options_.Text(figures) : std::string();
         bool wake = false;
         {
             const std::lock_guard lock(mutex_);
             Slot& slot = slots_[task.Sequence % window_];
+            slot.Result.Step = std::move(task.Step);
             slot.Result.Figures = std::move(figures);
             slot.Result.Text = std::move(text);
             slot.Done = true;

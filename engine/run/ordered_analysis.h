@@ -74,7 +74,7 @@ private:
     };
     struct Task {
         std::uint64_t Sequence;
-        std::string Path;
+        WalkStep Step;
     };
 
     // Analyses the queued files; a worker waits for more until the end, the taker (whileQueued) returns

@@ -116,8 +116,10 @@ private:
 
 int Run(const CliOptions& options, const std::string& decimalSeparator) {
     const unsigned jobs = options.Jobs > 0 ? options.Jobs : pelarion::cli::CoreCount();
-    // Results may wait for an earlier, longer file; a few dozen per thread keep every thread busy, and
-    // each is only a few hundred bytes of text.
+    // Results may wait for an earlier, longer file; 128 per thread keep every thread busy, and each is only
+    // a few hundred bytes of text. The writing thread is woken when half of them are done (or when it has
+    // waited 10 ms for the next): on a run over many small files, each wake-up costs about as much as a
+    // file, and a window of 32 per thread made -j 2 take 5 % longer.
     std::optional<pelarion::QualityOptions> quality;
     if (options.Quality) {
         quality = pelarion::QualityOptions{};
@@ -140,7 +142,7 @@ int Run(const CliOptions& options, const std::string& decimalSeparator) {
         }
         return std::string();
     };
-    pelarion::OrderedAnalysis analysis({jobs, std::size_t{32} * jobs, decimalSeparator,
+    pelarion::OrderedAnalysis analysis({jobs, std::size_t{128} * jobs, decimalSeparator,
                                         options.Format == OutputFormat::Report, quality, textOf});
     pelarion::cli::StepSource source(options.Paths, options.Recursive);
     // The report text of the files in their order, as one run over them all shows it.

@@ -239,7 +239,7 @@ std::size_t DataFile::Read(void* dst, std::size_t count) {
         pos_ += done;
     }
     if (done < count && fd_ >= 0) {
-        if (count - done >= capacity_) {
+        if (count - done >= kBufferSize) {
             done += ReadDirect(out + done, count - done);
         } else {
             while (done < count && Refill()) {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -43,11 +43,16 @@ std::int64_t Platform::FreePhysicalMemory() const {
     // Linux: what the kernel estimates can be allocated without swapping. Elsewhere assume none, which
     // only sends every file through the block-wise scan (same figures, bounded memory).
     std::int64_t bytes = 0;
-    std::ifstream meminfo("/proc/meminfo");
-    if (meminfo) {
-        std::stringstream text;
-        text << meminfo.rdbuf();
-        bytes = FreeMemoryFromMeminfo(text.str().c_str());
+    // Plain reads, not a stream: the report tool carries no stream library for this one file.
+    if (const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        std::string text;
+        char block[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR)) {
+            text.append(block, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        }
+        ::close(fd);
+        bytes = FreeMemoryFromMeminfo(text.c_str());
     }
     lastBytes.store(bytes, std::memory_order_relaxed);
     lastNanoseconds.store(now, std::memory_order_release);

@@ -173,6 +173,8 @@ for state in $states; do
     [ "$state" = fresh ] && rm -f "$target"
   done
 done
+# The loop's last file may have been a cold one: what follows runs without its dropping of the page cache.
+PREPARE=
 for f in "${small_files[@]}"; do dd if="$f" iflag=nocache count=0 status=none; done
 cat "${small_files[@]}" >/dev/null
 hyperfine_medians "1000 files of 10 KiB|readback" pelarion "$cli ${small_files[*]}" cat "cat ${small_files[*]}"

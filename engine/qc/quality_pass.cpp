@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -32,9 +33,12 @@ constexpr std::uint64_t kParallelBytes = std::uint64_t{8} << 20;
 constexpr double kWarmUpSeconds = 0.5;
 
 // A raw block as planar floats, one array per channel, in fractions of the coding's full scale.
-// Vectorised at -O2 as at -O3 (the file's cost model is set in engine/CMakeLists.txt).
+// Vectorised at -O2 as at -O3 (the file's cost model is set in engine/CMakeLists.txt). A float sample that
+// is not finite (or a double beyond a float's range) goes in as 0: in the loudness filters it would stay
+// in their state to the end of the file. Where one was infinite, infinite[c] is set.
 template <typename Traits, std::size_t Channels>
-void ToPlanar(const std::uint8_t* block, std::size_t frames, std::size_t channels, float* const* out) {
+void ToPlanar(const std::uint8_t* block, std::size_t frames, std::size_t channels, float* const* out,
+              std::vector<bool>& infinite) {
     const std::size_t n = Channels != 0 ? Channels : channels;
     const std::uint8_t* p = block;
     for (std::size_t f = 0; f < frames; ++f) {
@@ -52,7 +56,17 @@ void ToPlanar(const std::uint8_t* block, std::size_t frames, std::size_t channel
                 }
             } else {
                 constexpr double kScale = 1.0 / Traits::kFullScale;
-                out[c][f] = static_cast<float>(static_cast<double>(Traits::Read(p)) * kScale);
+                const auto v = static_cast<float>(static_cast<double>(Traits::Read(p)) * kScale);
+                if constexpr (Traits::kFloat) {
+                    if (!std::isfinite(v)) {
+                        if (std::isinf(v)) {
+                            infinite[c] = true;
+                        }
+                        out[c][f] = 0.0F;
+                        continue;
+                    }
+                }
+                out[c][f] = v;
             }
         }
     }
@@ -64,7 +78,8 @@ public:
     Meters(SampleCoding coding, std::size_t channels, double rate, const std::vector<double>& weights,
            int validBits, const QualityOptions& options)
         : coding_(coding), channels_(channels), loudness_(channels, rate, weights), peak_(channels, rate),
-          habits_(coding, channels, validBits, options.SilenceDbfs, options.KeepRuns), pointers_(channels) {}
+          habits_(coding, channels, validBits, options.SilenceDbfs, options.KeepRuns), pointers_(channels),
+          infinite_(channels, false) {}
 
     void Take(const std::uint8_t* block, std::size_t frames) {
         const float* const* planar = Planar(block, frames);
@@ -82,6 +97,13 @@ public:
         loudness_.Merge(later.loudness_);
         peak_.Merge(later.peak_);
         habits_.Merge(later.habits_);
+        for (std::size_t c = 0; c < channels_; ++c) {
+            infinite_[c] = infinite_[c] || later.infinite_[c];
+        }
+    }
+    // The true peak of channel c: infinite where a sample was.
+    double TruePeak(std::size_t c) const {
+        return infinite_[c] ? std::numeric_limits<double>::infinity() : peak_.Peaks()[c];
     }
 
     const LoudnessMeter& Loudness() const { return loudness_; }
@@ -99,11 +121,11 @@ private:
         // Mono and stereo with the channels known at compile time.
         WithCoding(coding_, [&]<typename Traits>() {
             if (channels_ == 2) {
-                ToPlanar<Traits, 2>(block, frames, channels_, pointers_.data());
+                ToPlanar<Traits, 2>(block, frames, channels_, pointers_.data(), infinite_);
             } else if (channels_ == 1) {
-                ToPlanar<Traits, 1>(block, frames, channels_, pointers_.data());
+                ToPlanar<Traits, 1>(block, frames, channels_, pointers_.data(), infinite_);
             } else {
-                ToPlanar<Traits, 0>(block, frames, channels_, pointers_.data());
+                ToPlanar<Traits, 0>(block, frames, channels_, pointers_.data(), infinite_);
             }
         });
         return pointers_.data();
@@ -116,6 +138,7 @@ private:
     SampleHabits habits_;
     std::vector<float> planar_;
     std::vector<float*> pointers_;
+    std::vector<bool> infinite_;
 };
 
 bool Stopped(const QualityRun& run) {
@@ -242,11 +265,9 @@ FileQuality Measure(DataFile& file, const WavFormat& header, const QualityOption
     quality.MaxMomentaryLufs = loudness.MaxMomentaryLufs;
     quality.MaxShortTermLufs = loudness.MaxShortTermLufs;
     quality.Oversampling = TruePeakOversampling(rate);
-    const std::vector<double> peaks = meters.Peak().Peaks();
     quality.Channels.resize(channels);
     for (std::size_t c = 0; c < channels; ++c) {
-        quality.Channels[c].TruePeakDbtp = 20.0 * std::log10(peaks[c]);
-        quality.Channels[c].StoredBits = static_cast<int>(BytesPerSample(coding) * 8);
+        quality.Channels[c].TruePeakDbtp = 20.0 * std::log10(meters.TruePeak(c));
     }
     if (options.KeepCurve) {
         quality.Curve = meters.Loudness().Curve();

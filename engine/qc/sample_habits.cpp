@@ -32,8 +32,8 @@ double Seconds(std::int64_t frames, double sampleRate) {
 SampleHabits::SampleHabits(SampleCoding coding, std::size_t channels, int validBits, double silenceDbfs,
                            std::size_t keepRuns)
     : coding_(coding), channels_(channels), validBits_(validBits), silenceDbfs_(silenceDbfs),
-      keepRuns_(keepRuns), clips_(channels), silence_(channels), bitsUsed_(channels, 0),
-      fraction_(channels, false) {}
+      keepRuns_(keepRuns), keptRuns_(std::max<std::size_t>(keepRuns, 1)), clips_(channels),
+      silence_(channels), bitsUsed_(channels, 0), fraction_(channels, false) {}
 
 void SampleHabits::Add(const std::uint8_t* block, std::size_t frames) {
     if (frames == 0 || channels_ == 0) {
@@ -327,7 +327,7 @@ template <typename Traits> void SampleHabits::AddBlock(const std::uint8_t* block
                     atHead = false;
                 } else if (run >= kClipRunSamples) {
                     ++part.InnerRuns;
-                    if (part.Kept.size() < keepRuns_) {
+                    if (part.Kept.size() < keptRuns_) {
                         part.Kept.push_back({start, run});
                     }
                 }
@@ -338,7 +338,7 @@ template <typename Traits> void SampleHabits::AddBlock(const std::uint8_t* block
                 part.Head = run;
             }
         }
-        JoinClips(clips_[c], frames_, part, blockFrames, keepRuns_);
+        JoinClips(clips_[c], frames_, part, blockFrames, keptRuns_);
 
         // Silence: from either end up to the first sample at or above the threshold.
         const auto silent = [&](std::size_t i) {
@@ -425,7 +425,7 @@ void SampleHabits::Merge(const SampleHabits& later) {
         return;
     }
     for (std::size_t c = 0; c < channels_ && c < later.channels_; ++c) {
-        JoinClips(clips_[c], frames_, later.clips_[c], later.frames_, keepRuns_);
+        JoinClips(clips_[c], frames_, later.clips_[c], later.frames_, keptRuns_);
         JoinSilence(silence_[c], frames_, later.silence_[c], later.frames_);
         bitsUsed_[c] |= later.bitsUsed_[c];
         if (later.fraction_[c]) {

@@ -65,7 +65,10 @@ public:
     std::size_t channels_;
     int validBits_;
     double silenceDbfs_;
+    // The runs asked for (FileQuality::Runs), and those kept on the way: at least the first, whose time
+    // every caller gets.
     std::size_t keepRuns_;
+    std::size_t keptRuns_;
     std::int64_t frames_ = 0;
     std::vector<ClipPart> clips_;
     std::vector<SilencePart> silence_;

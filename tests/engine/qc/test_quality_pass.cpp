@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace pelarion {
 namespace {
@@ -123,6 +125,33 @@ TEST(QualityPass, ReadsTheChannelMaskOfAnExtensibleFile) {
     EXPECT_NE(quality.IntegratedLufs, test::LoudnessOf(stored, LoudnessWeights(4, 0)).IntegratedLufs);
     ASSERT_EQ(quality.Channels.size(), 4u);
     EXPECT_EQ(quality.Channels[0].StoredBits, 24);
+}
+
+// A float sample that is not a number, or infinite, is left out of the loudness as a silent sample would be,
+// rather than spoiling the filters for the rest of the file; an infinite one makes that channel's true
+// peak infinite, which the profiles name.
+TEST(QualityPass, FloatSamplesThatAreNotFiniteSpoilNothingAfterThem) {
+    const Signal signal = Programme(48000.0, 2, 4.0);
+    const auto floatFile = [&](float first, float second) {
+        WavBuilder wav;
+        wav.FormatTag = 3;
+        wav.SampleRate = 48000;
+        wav.BitsPerSample = 32;
+        for (std::size_t i = 0; i < signal.Frames(); ++i) {
+            for (std::size_t c = 0; c < 2; ++c) {
+                const float v = i == 1000 ? (c == 0 ? first : second) : signal.Channels[c][i];
+                PutLE(wav.Samples, std::bit_cast<std::uint32_t>(v), 4);
+            }
+        }
+        return Measure(wav.Bytes());
+    };
+    const FileQuality zeros = floatFile(0.0F, 0.0F);
+    const FileQuality odd = floatFile(NAN, INFINITY);
+    ASSERT_TRUE(std::isfinite(zeros.IntegratedLufs));
+    EXPECT_DOUBLE_EQ(odd.IntegratedLufs, zeros.IntegratedLufs);
+    EXPECT_DOUBLE_EQ(odd.LoudnessRangeLu, zeros.LoudnessRangeLu);
+    EXPECT_DOUBLE_EQ(odd.Channels[0].TruePeakDbtp, zeros.Channels[0].TruePeakDbtp); // NaN: no level
+    EXPECT_EQ(odd.Channels[1].TruePeakDbtp, std::numeric_limits<double>::infinity());
 }
 
 // Large enough for two threads: with a place free the halves are measured apart and merged; without, in

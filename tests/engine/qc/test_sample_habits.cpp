@@ -183,11 +183,18 @@ TEST(SampleHabits, ThreeChannelsKeepTheirOwnFigures) {
     }
 }
 
+// The first run's time comes whether or not the runs themselves are asked for.
 TEST(SampleHabits, TimeOfTheFirstRun) {
     std::vector<double> values(2000, 0.0);
     values[1500] = values[1501] = values[1502] = -32768;
-    const FileQuality q = Measure(SampleCoding::Signed16, 1, values, 1000.0);
-    EXPECT_DOUBLE_EQ(q.Channels[0].FirstClippedRunSeconds, 1.5);
+    values[1800] = values[1801] = values[1802] = 32767;
+    for (const std::size_t keepRuns : {std::size_t{0}, std::size_t{1}, std::size_t{8}}) {
+        SCOPED_TRACE(keepRuns);
+        const FileQuality q = Measure(SampleCoding::Signed16, 1, values, 1000.0, 0, keepRuns);
+        EXPECT_DOUBLE_EQ(q.Channels[0].FirstClippedRunSeconds, 1.5);
+        EXPECT_EQ(q.Channels[0].ClippedRuns, 2);
+        EXPECT_EQ(q.Runs.size(), keepRuns > 0 ? 1U : 0U);
+    }
 }
 
 struct BitsCase {

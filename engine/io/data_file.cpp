@@ -137,10 +137,8 @@ void DataFile::OpenMemory(std::vector<std::uint8_t> bytes) {
 }
 
 void DataFile::Reserve(std::size_t capacity) {
-    if (capacity_ != capacity || !own_) {
-        own_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-        capacity_ = capacity;
-    }
+    own_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    capacity_ = capacity;
     buffer_ = own_.get();
 }
 
@@ -240,6 +238,10 @@ std::size_t DataFile::Read(void* dst, std::size_t count) {
     }
     if (done < count && fd_ >= 0) {
         if (count - done >= kBufferSize) {
+            // The buffer no longer holds the bytes before the read position: a Seek back must not find
+            // them there.
+            pos_ = 0;
+            end_ = 0;
             done += ReadDirect(out + done, count - done);
         } else {
             while (done < count && Refill()) {

@@ -107,6 +107,7 @@ TEST_P(DataFileForms, ShortReadSetsEofAndReturnsWhatWasThere) {
 }
 
 TEST_P(DataFileForms, SeekBackAndForthWithinAndBeyondTheBuffer) {
+    constexpr std::size_t kLargeRead = 65536 + 70000;
     DataFile file = OpenWith(Ramp(200000)); // beyond the internal buffer
     std::uint8_t b = 0;
     for (const std::uint64_t offset : {std::uint64_t{36}, std::uint64_t{12}, std::uint64_t{150000},
@@ -118,6 +119,14 @@ TEST_P(DataFileForms, SeekBackAndForthWithinAndBeyondTheBuffer) {
         EXPECT_EQ(b, static_cast<std::uint8_t>(offset));
         EXPECT_EQ(file.Position(), offset + 1);
     }
+    // Back to where a large read, taken straight from the file past the buffer, began: the bytes there,
+    // not what the buffer held before.
+    ASSERT_TRUE(file.Seek(10));
+    std::vector<std::uint8_t> large(kLargeRead);
+    ASSERT_EQ(file.Read(large.data(), large.size()), large.size());
+    ASSERT_TRUE(file.Seek(10 + kLargeRead - 65536));
+    ASSERT_TRUE(file.ReadByte(b));
+    EXPECT_EQ(b, static_cast<std::uint8_t>(10 + kLargeRead - 65536));
     // Past the end: nothing to read, and the next Seek clears the end-of-file state.
     ASSERT_TRUE(file.Seek(200000));
     EXPECT_FALSE(file.ReadByte(b));

@@ -81,6 +81,9 @@ std::optional<double> ParseNumber(std::optional<std::string_view> text, double l
         return std::nullopt;
     }
     const char* first = text->data() + (text->front() == '+' ? 1 : 0);
+    if (first != text->data() && first < text->data() + text->size() && *first == '-') {
+        return std::nullopt; // "+-5" is no number
+    }
     const auto [end, error] = std::from_chars(first, text->data() + text->size(), value);
     if (error != std::errc{} || end != text->data() + text->size() || !(value >= low && value <= high)) {
         return std::nullopt;
@@ -241,8 +244,8 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
             return fail("unknown option " + std::string(arg));
         }
         const bool takesValue = name == "--jobs" || name == "--format" || name == "--graphs" ||
-                                name == "--graph-size" || name == "--fft-size" || name == "--profile" || name == "--target" ||
-                                name == "--tolerance" || name == "--max-true-peak" ||
+                                name == "--graph-size" || name == "--fft-size" || name == "--profile" ||
+                                name == "--target" || name == "--tolerance" || name == "--max-true-peak" ||
                                 name == "--max-clipped-runs" || name == "--silence";
         if (value && !takesValue) {
             return fail("option " + std::string(name) + " takes no value");

@@ -41,7 +41,8 @@ std::int64_t Platform::FreePhysicalMemory() const {
         return lastBytes.load(std::memory_order_relaxed);
     }
     // Linux: what the kernel estimates can be allocated without swapping. Elsewhere assume none, which
-    // only sends every file through the block-wise scan (same figures, bounded memory).
+    // only sends every file through the bounded paths (mapped 1 MiB at a time, or read block by block):
+    // the same figures in bounded memory.
     std::int64_t bytes = 0;
     // Plain reads, not a stream: the report tool carries no stream library for this one file.
     if (const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {

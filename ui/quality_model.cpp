@@ -263,9 +263,9 @@ void QualityTableModel::setJudge(Judge judge) {
 
 void QualityTableModel::judge(Row& row) const {
     row.verdict.reset();
-    // Figures of part of a file are not judged: they would pass or fail it on samples it does not end with.
-    if (m_profile && row.figures != nullptr && row.figures->Quality && row.figures->Quality->Measured) {
-        row.verdict = m_judge(*row.figures->Quality, *m_profile);
+    // The report tool's rule: figures of part of a file are not judged, a file without samples fails.
+    if (m_profile && row.figures != nullptr && QualityJudged(*row.figures)) {
+        row.verdict = m_judge(row.figures->Quality ? *row.figures->Quality : FileQuality{}, *m_profile);
     }
 }
 

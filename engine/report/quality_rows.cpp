@@ -61,8 +61,12 @@ std::string QualityText(const QualityValue& value) {
     return value.Known() ? ShortestText(value.Real) : std::string();
 }
 
+bool QualityJudged(const FileFigures& figures) {
+    return HasRowFigures(figures) && !(figures.Quality && !figures.Quality->Measured);
+}
+
 std::optional<QualityVerdict> VerdictOf(const FileFigures& figures, const RowOptions& options) {
-    if (!options.Quality || options.Profile == nullptr || !HasRowFigures(figures)) {
+    if (!options.Quality || options.Profile == nullptr || !QualityJudged(figures)) {
         return std::nullopt;
     }
     // A file without samples has no loudness to measure.

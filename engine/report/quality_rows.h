@@ -67,8 +67,12 @@ QualityValue ValueOf(const QualityChannelField& field, const ChannelQuality& cha
 // The shortest text of the value (ShortestText, IntText); empty where it is not known.
 std::string QualityText(const QualityValue& value);
 
-// The verdict of options.Profile on a file's quality figures (a file without samples fails: its loudness
-// cannot be measured); none without a profile, or for a file the rows give no figures of.
+// Whether a profile judges the file: one the rows give figures of, unless its quality pass was cut short
+// (a read error, a cancel), whose figures would pass or fail it on samples it does not end with. A file
+// without samples is judged, and fails: its loudness cannot be measured.
+bool QualityJudged(const FileFigures& figures);
+// The verdict of options.Profile on a file's quality figures; none without a profile, or for a file that
+// is not judged (QualityJudged).
 std::optional<QualityVerdict> VerdictOf(const FileFigures& figures, const RowOptions& options);
 // The reasons of a verdict, joined by "; ".
 std::string ReasonsText(const QualityVerdict& verdict);

@@ -254,7 +254,10 @@ void tst_quality_model::missingFigures_data() {
     // 2: digital silence in one channel; 3: a pass cut short by a read error.
     const QString dash = QualityTableModel::kNone;
     QTest::newRow("not measured: a figure") << 0 << int{Column::TruePeak} << dash << "";
-    QTest::newRow("not measured: verdict") << 0 << int{Column::Verdict} << dash << "";
+    // As in the report tool, a file without quality figures (no samples) is judged, and the profile's
+    // judge says why it fails.
+    QTest::newRow("no figures: verdict") << 0 << int{Column::Verdict} << "fail"
+                                         << "too loud";
     QTest::newRow("cannot open: a figure") << 1 << int{Column::Lufs} << dash << "";
     QTest::newRow("cannot open: verdict") << 1 << int{Column::Verdict} << "cannot open: No such file"
                                           << "cannot open: No such file";

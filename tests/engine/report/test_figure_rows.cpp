@@ -244,6 +244,13 @@ TEST(FigureRows, QualityColumnsFollowTheLevels) {
     EXPECT_EQ(TsvRows(unmeasured, judged),
               head + std::string(17, '\t') +
                   "fail\tloudness cannot be measured: no block is loud enough to count\tok\n");
+
+    // A quality pass cut short (a read error): its figures stand, but they are not judged.
+    FileFigures cut = MonoWithQuality();
+    cut.State = FileState::ReadError;
+    cut.Quality->Measured = false;
+    EXPECT_FALSE(VerdictOf(cut, judged));
+    EXPECT_TRUE(VerdictOf(MonoWithQuality(), judged));
 }
 
 TEST(FigureRows, QualityFieldsInJson) {

@@ -24,16 +24,20 @@ const QualityProfile kProfiles[] = {
 
 // A figure as the verdict reads it and its words show it: rounded to a tenth, as meters display it, so a
 // file is never failed for a value its reading shows within the limit.
-double Tenths(double value) {
-    return std::round(value * 10.0) / 10.0;
-}
-
+// A figure to one decimal as the rows and lines show it (the exact value correctly rounded: -0.95, which is
+// a little more than -0.95 as a double, reads -0.9), so that a verdict judges the figure shown.
 std::string Decimal(double value) {
     char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, Tenths(value), std::chars_format::fixed, 1);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     std::string text(buffer, result.ptr);
     return text == "-0.0" ? "0.0" : text;
+}
+
+double Tenths(double value) {
+    const std::string text = Decimal(value);
+    double tenths = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), tenths);
+    return tenths;
 }
 
 } // namespace

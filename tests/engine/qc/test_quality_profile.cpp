@@ -76,6 +76,10 @@ TEST(QualityProfile, Verdicts) {
         {"true peak above the ceiling in channel 2",
          [](FileQuality& q, QualityProfile&) { q.Channels[1].TruePeakDbtp = -0.94; },
          {{"true_peak_dbtp", 2, "channel 2: true peak -0.9 dBTP is above -1.0 dBTP"}}},
+        // -0.95 as a double lies just above -0.95: shown -0.9, and judged so.
+        {"true peak above the ceiling as shown",
+         [](FileQuality& q, QualityProfile&) { q.Channels[0].TruePeakDbtp = -0.95; },
+         {{"true_peak_dbtp", 1, "channel 1: true peak -0.9 dBTP is above -1.0 dBTP"}}},
         {"true peak at the ceiling",
          [](FileQuality& q, QualityProfile&) { q.Channels[0].TruePeakDbtp = -1.04; },
          {}},

@@ -111,7 +111,8 @@ FileFigures FileAnalyzer::AnalyzeFile(const std::string& path) {
     const bool cancelled = options_.Cancel != nullptr && options_.Cancel->load();
     if (options_.Quality && scan.Levels.Frames > 0 && format.Samples != SampleKind::Undecodable &&
         !cancelled) {
-        figures.Quality = MeasureQuality(file, format, *options_.Quality, {options_.Cancel, options_.Budget});
+        figures.Quality =
+            MeasureQuality(file, format, *options_.Quality, {options_.Cancel, options_.Budget, scan.Frames});
     }
     file.Close();
     figures.Diagnostics.insert(figures.Diagnostics.end(), scan.Notices.begin(), scan.Notices.end());

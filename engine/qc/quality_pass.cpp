@@ -254,8 +254,9 @@ FileQuality Measure(DataFile& file, const WavFormat& header, const QualityOption
         const std::int64_t frames = static_cast<std::int64_t>(format.PresentBytes() / samples.FrameBytes());
         measured = MeasureRaw(file, samples, frames, rate, makeMeters, meters, run);
     } else if (decoded && channels > 0) {
-        measured = MeasureDecoded(*samples.Decoder, channels * BytesPerSample(coding), samples.DecodeFrames,
-                                  meters, run);
+        measured =
+            MeasureDecoded(*samples.Decoder, channels * BytesPerSample(coding),
+                           run.DecodedFrames >= 0 ? run.DecodedFrames : samples.DecodeFrames, meters, run);
     }
 
     quality.Measured = measured;

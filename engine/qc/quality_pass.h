@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace pelarion {
 
@@ -25,6 +26,9 @@ struct QualityOptions {
 struct QualityRun {
     const std::atomic<bool>* Cancel = nullptr;
     ThreadBudget* Budget = nullptr;
+    // Coded samples whose "fact" count the scan found not to hold: the frames it decoded, all of which
+    // are measured too (-1: the count the format gives).
+    std::int64_t DecodedFrames = -1;
 };
 
 // Measures the quality-control figures of the samples format describes, in one streaming pass over file

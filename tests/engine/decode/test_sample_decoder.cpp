@@ -193,6 +193,24 @@ std::vector<std::uint8_t> Mp3InWav(const std::vector<std::int16_t>& samples,
     return b.Bytes();
 }
 
+// Where the "fact" count does not hold and every decoded frame is counted, the quality figures cover them
+// all too: a second of silence, then a loud second, with a count that ends in the silence.
+TEST(CodedFormats, QualityFiguresCoverTheFramesTheReportCounts) {
+    std::vector<std::int16_t> samples(44100, 0);
+    const std::vector<std::int16_t> tone = test::Sine(44100, 44100, 1000.0, {0.5});
+    samples.insert(samples.end(), tone.begin(), tone.end());
+    test::TempDir dir;
+    AnalysisOptions asked;
+    asked.Quality = QualityOptions{};
+    const FileFigures whole =
+        FileAnalyzer(asked).Analyze(dir.Write("whole.wav", Mp3InWav(samples, std::nullopt)));
+    const FileFigures cut = FileAnalyzer(asked).Analyze(dir.Write("cut.wav", Mp3InWav(samples, 22050)));
+    ASSERT_TRUE(whole.Quality && cut.Quality);
+    EXPECT_GT(cut.Frames, 88200); // every decoded frame
+    ASSERT_TRUE(std::isfinite(whole.Quality->IntegratedLufs));
+    EXPECT_EQ(cut.Quality->IntegratedLufs, whole.Quality->IntegratedLufs);
+}
+
 // An MPEG stream's length is estimated from its first frame's bit rate; with a variable bit rate that
 // starts low, the estimate falls far short. The stream is decoded to its real end all the same.
 TEST(CodedFormats, VariableBitRateMp3DecodesToItsEnd) {

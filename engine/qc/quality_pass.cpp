@@ -169,15 +169,6 @@ bool ReadRaw(DataFile& file, std::size_t frameBytes, std::int64_t warmUp, std::i
     return !blocks.Short() && blocks.Done() == frames;
 }
 
-// Whether a second thread may help: a place of the budget, or without one a second core.
-bool HelperAllowed(const QualityRun& run, std::optional<BudgetPlace>& place) {
-    if (run.Budget != nullptr) {
-        place.emplace(run.Budget, BudgetPlace::Wait::No);
-        return place->Held();
-    }
-    return std::thread::hardware_concurrency() >= 2;
-}
-
 // Raw samples, in two halves on two threads where that pays and a thread is free. The second half starts
 // on a 100 ms step's boundary, so that its steps follow the first half's.
 bool MeasureRaw(DataFile& file, const SampleFormat& samples, std::int64_t frames, double rate,
@@ -186,7 +177,7 @@ bool MeasureRaw(DataFile& file, const SampleFormat& samples, std::int64_t frames
     const std::size_t step = meters.Loudness().StepFrames();
     std::optional<BudgetPlace> place;
     const std::int64_t split =
-        static_cast<std::uint64_t>(frames) * frameBytes >= kParallelBytes && HelperAllowed(run, place)
+        static_cast<std::uint64_t>(frames) * frameBytes >= kParallelBytes && HelperAllowed(run.Budget, place)
             ? frames / 2 / static_cast<std::int64_t>(step) * static_cast<std::int64_t>(step)
             : 0;
     DataFile twin;

@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace pelarion {
 
@@ -71,5 +73,15 @@ private:
     ThreadBudget* budget_;
     bool held_ = false;
 };
+
+// Whether a helper thread may start now: a free place of the budget, held in place for as long as the
+// helper runs; without a budget, where the machine has a second core.
+inline bool HelperAllowed(ThreadBudget* budget, std::optional<BudgetPlace>& place) {
+    if (budget == nullptr) {
+        return std::thread::hardware_concurrency() > 1;
+    }
+    place.emplace(budget, BudgetPlace::Wait::No);
+    return place->Held();
+}
 
 } // namespace pelarion

@@ -41,11 +41,7 @@ public:
     // Whether a helper thread may count part of the file: a place of the run's budget where there is one
     // (released when the returned place goes), else whether the machine has a second core.
     bool HelperAllowed(std::optional<BudgetPlace>& place) const {
-        if (budget_ == nullptr) {
-            return std::thread::hardware_concurrency() > 1;
-        }
-        place.emplace(budget_, BudgetPlace::Wait::No);
-        return place->Held();
+        return pelarion::HelperAllowed(budget_, place);
     }
 
     // Asked between blocks, from any of the scan's threads.

@@ -39,6 +39,7 @@ LoudnessData Measure(const std::string& path, const std::atomic<bool>* cancel) {
     }
     QualityOptions options;
     options.KeepCurve = true;
+    options.LoudnessOnly = true;
     QualityRun run;
     run.Cancel = cancel;
     FileQuality quality = MeasureQuality(file, format, options, run);

@@ -79,18 +79,22 @@ public:
            int validBits, const QualityOptions& options)
         : coding_(coding), channels_(channels), loudness_(channels, rate, weights), peak_(channels, rate),
           habits_(coding, channels, validBits, options.SilenceDbfs, options.KeepRuns), pointers_(channels),
-          infinite_(channels, false) {}
+          infinite_(channels, false), loudnessOnly_(options.LoudnessOnly) {}
 
     void Take(const std::uint8_t* block, std::size_t frames) {
         const float* const* planar = Planar(block, frames);
         loudness_.Add(planar, frames);
-        peak_.Add(planar, frames);
-        habits_.Add(block, frames);
+        if (!loudnessOnly_) {
+            peak_.Add(planar, frames);
+            habits_.Add(block, frames);
+        }
     }
     void WarmUp(const std::uint8_t* block, std::size_t frames) {
         const float* const* planar = Planar(block, frames);
         loudness_.WarmUp(planar, frames);
-        peak_.WarmUp(planar, frames);
+        if (!loudnessOnly_) {
+            peak_.WarmUp(planar, frames);
+        }
     }
     // Takes in the meters of the frames right after these.
     void Merge(const Meters& later) {
@@ -139,6 +143,7 @@ private:
     std::vector<float> planar_;
     std::vector<float*> pointers_;
     std::vector<bool> infinite_;
+    bool loudnessOnly_;
 };
 
 bool Stopped(const QualityRun& run) {
@@ -256,13 +261,16 @@ FileQuality Measure(DataFile& file, const WavFormat& header, const QualityOption
     quality.LoudnessRangeLu = loudness.LoudnessRangeLu;
     quality.MaxMomentaryLufs = loudness.MaxMomentaryLufs;
     quality.MaxShortTermLufs = loudness.MaxShortTermLufs;
+    if (options.KeepCurve) {
+        quality.Curve = meters.Loudness().Curve();
+    }
+    if (options.LoudnessOnly) {
+        return quality;
+    }
     quality.Oversampling = TruePeakOversampling(rate);
     quality.Channels.resize(channels);
     for (std::size_t c = 0; c < channels; ++c) {
         quality.Channels[c].TruePeakDbtp = 20.0 * std::log10(meters.TruePeak(c));
-    }
-    if (options.KeepCurve) {
-        quality.Curve = meters.Loudness().Curve();
     }
     meters.Habits().Fill(quality, rate);
     return quality;

@@ -17,8 +17,11 @@ struct QualityOptions {
     double SilenceDbfs = -60.0;
     // Keep FileQuality::Curve (the loudness picture).
     bool KeepCurve = false;
-    // Keep up to this many clipped runs per channel in FileQuality::Runs (the level picture).
+    // Keep up to this many clipped runs per channel in FileQuality::Runs.
     std::size_t KeepRuns = 0;
+    // Measure the loudness alone (the loudness picture): no true peak and no per-channel figures, which
+    // cost as much again; FileQuality::Channels stays empty.
+    bool LoudnessOnly = false;
 };
 
 // How a caller runs the pass: stop between blocks once Cancel is set; a helper thread only where the budget

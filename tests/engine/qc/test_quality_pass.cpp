@@ -84,6 +84,19 @@ TEST(QualityPass, FillsTheMetersFiguresOfTheFile) {
     }
     EXPECT_EQ(quality.Curve.Momentary.size(), 60u);
     EXPECT_EQ(quality.Curve.ShortTerm.size(), 60u);
+
+    // The loudness alone: the same loudness and curve, and nothing else.
+    options.LoudnessOnly = true;
+    const FileQuality alone = Measure(wav.Bytes(), options);
+    EXPECT_TRUE(alone.Measured);
+    EXPECT_EQ(alone.IntegratedLufs, quality.IntegratedLufs);
+    EXPECT_EQ(alone.LoudnessRangeLu, quality.LoudnessRangeLu);
+    ASSERT_EQ(alone.Curve.ShortTerm.size(), quality.Curve.ShortTerm.size());
+    for (std::size_t i = 0; i < alone.Curve.ShortTerm.size(); ++i) { // NaN before the first 3 s
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(alone.Curve.ShortTerm[i])),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(quality.Curve.ShortTerm[i])));
+    }
+    EXPECT_TRUE(alone.Channels.empty());
 }
 
 TEST(QualityPass, WithoutCurveKeepsNone) {
